@@ -1,0 +1,104 @@
+// Strings placed against inaccessible or read-only pages: a read before the
+// first byte or past the terminator, or a write to the terminator, faults.
+#include <stresep.h>
+
+#include "support/guarded_pages.hpp"
+#include "support/reference_stresep.hpp"
+#include "support/walk.hpp"
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::size_t kMaxLength = 320;
+
+struct Config {
+  const char *delim;
+  int esc;
+};
+const Config kConfigs[] = {{",", '%'}, {",", 0}, {"", '%'}, {",;:", '%'}, {",", ','}};
+
+// Strings of one length that exercise each path: no stop at all, dense
+// delimiters and escapes, and an escape or a delimiter as the last byte.
+std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
+  std::vector<std::string> out;
+  out.emplace_back(len, 'x');
+  std::string mixed(len, 'x');
+  for (char &c : mixed)
+    c = "x,%;y"[rng() % 5];
+  out.push_back(mixed);
+  if (len > 0) {
+    mixed.back() = '%';
+    out.push_back(mixed);
+    mixed.back() = ',';
+    out.push_back(mixed);
+  }
+  return out;
+}
+
+// Walks `at`, which holds `input` against some guard, and compares every call
+// with the reference model walking an ordinary copy.
+void expect_walk_in_bounds(char *at, const std::string &input, const char *delim, int esc) {
+  std::vector<char> copy(input.begin(), input.end());
+  copy.push_back('\0');
+  const std::string diff =
+      first_difference(stresep, at, reference_stresep, copy.data(), copy.size(), delim, esc);
+  ASSERT_EQ(diff, "");
+}
+
+// Walks every input under every configuration, with `place` putting the
+// string against a guard and the delimiter set flush against one as well.
+class Bounds : public ::testing::Test {
+protected:
+  GuardedPages delims_{1};
+
+  template <class Place>
+  void for_every_case(Place place) {
+    std::mt19937 rng(42);
+    for (std::size_t len = 0; len <= kMaxLength; ++len)
+      for (const std::string &input : inputs_of_length(len, rng))
+        for (const Config &c : kConfigs) {
+          SCOPED_TRACE("length " + std::to_string(len) + ", esc " + std::to_string(c.esc));
+          const char *delim = delims_.place_before_guard(c.delim);
+          expect_walk_in_bounds(place(input), input, delim, c.esc);
+          if (HasFatalFailure())
+            return;
+        }
+  }
+};
+
+TEST_F(Bounds, TerminatorAgainstInaccessiblePage) {
+  GuardedPages pages(1);
+  for_every_case([&](const std::string &s) { return pages.place_before_guard(s); });
+}
+
+TEST_F(Bounds, FirstByteAfterInaccessiblePage) {
+  GuardedPages pages(1);
+  for_every_case([&](const std::string &s) {
+    char *at = pages.page(0);
+    std::memcpy(at, s.data(), s.size());
+    at[s.size()] = '\0';
+    return at;
+  });
+}
+
+TEST_F(Bounds, TerminatorOnReadOnlyPage) {
+  GuardedPages pages(2);
+  for_every_case([&](const std::string &s) {
+    pages.protect(1, 1, PROT_READ | PROT_WRITE);
+    char *at = pages.page(1) - s.size();
+    std::memcpy(at, s.data(), s.size());
+    at[s.size()] = '\0';
+    pages.protect(1, 1, PROT_READ);
+    return at;
+  });
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// A string inside a larger buffer whose other bytes are known, so a test can
+// tell that a call wrote nothing outside the string.
+#ifndef STRESEP_TESTS_BUFFER_HPP
+#define STRESEP_TESTS_BUFFER_HPP
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Buffer {
+public:
+  static constexpr std::size_t kMargin = 16;
+
+  // The string is `bytes` and a NUL; it ends at the first NUL in `bytes`, so
+  // bytes after that one stand outside it.
+  explicit Buffer(std::string_view bytes) : bytes_(kMargin + bytes.size() + 1 + kMargin, '\xa5') {
+    std::memset(bytes_.data(), 0x5a, kMargin);
+    std::memcpy(str(), bytes.data(), bytes.size());
+    str()[bytes.size()] = '\0';
+    pristine_ = bytes_;
+    span_ = std::strlen(str()) + 1;
+  }
+
+  char *str() { return bytes_.data() + kMargin; }
+  // Bytes from the string's start through its terminator.
+  std::size_t span() const { return span_; }
+  std::string_view contents() const { return {bytes_.data() + kMargin, span_}; }
+
+  // True when every byte outside the string is as it was at construction.
+  bool outside_untouched() const {
+    const std::size_t end = kMargin + span_;
+    return std::memcmp(bytes_.data(), pristine_.data(), kMargin) == 0 &&
+           std::memcmp(bytes_.data() + end, pristine_.data() + end, bytes_.size() - end) == 0;
+  }
+
+private:
+  std::vector<char> bytes_;
+  std::vector<char> pristine_;
+  std::size_t span_;
+};
+
+#endif
