@@ -91,14 +91,7 @@ TEST_F(Bounds, FirstByteAfterInaccessiblePage) {
 
 TEST_F(Bounds, TerminatorOnReadOnlyPage) {
   GuardedPages pages(2);
-  for_every_case([&](const std::string &s) {
-    pages.protect(1, 1, PROT_READ | PROT_WRITE);
-    char *at = pages.page(1) - s.size();
-    std::memcpy(at, s.data(), s.size());
-    at[s.size()] = '\0';
-    pages.protect(1, 1, PROT_READ);
-    return at;
-  });
+  for_every_case([&](const std::string &s) { return pages.place_before_read_only_page(s); });
 }
 
 } // namespace

@@ -43,6 +43,16 @@ public:
     return at;
   }
 
+  // Makes the last accessible page read-only, where it reads as zeros, and
+  // copies s right before it: the page's first byte is the terminator, and
+  // writing it faults. Needs at least two pages.
+  char *place_before_read_only_page(std::string_view s) {
+    protect(count_ - 1, 1, PROT_READ);
+    char *at = page(count_ - 1) - s.size();
+    std::memcpy(at, s.data(), s.size());
+    return at;
+  }
+
 private:
   std::size_t page_;
   std::size_t count_;
