@@ -1,0 +1,341 @@
+// stresep against the routines a user would otherwise pick, measured side by
+// side in one run: the C library's strsep (no escapes), strtok_r (merges runs
+// of delimiters: a speed reference only), Boost's escaped_list_separator
+// (copies each field into a std::string) and the routine's plain definition
+// (a strlen of the rest per call, a move of the rest per escape).
+//
+// Every benchmark splits a workload of NUL-terminated lines to the end; the
+// buffer is restored, untimed, between iterations. After the run, a table of
+// ratios (our time / the peer's time, median of the repetitions) is printed
+// and, with --report_dir=DIR, written to DIR/results.md with the chart data
+// DIR/throughput.dat.
+#include <stresep.h>
+
+#include "support/reference_stresep.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <string.h>
+
+#include <benchmark/benchmark.h>
+#include <boost/tokenizer.hpp>
+
+namespace {
+
+// Lines of text, each NUL-terminated, in one buffer.
+struct Workload {
+  std::vector<char> pristine;
+  std::vector<std::size_t> starts; // offset of each line
+  std::size_t text_bytes = 0;      // bytes of the lines, without their NULs
+  std::size_t tokens = 0;          // tokens the lines hold
+
+  void add_line(const std::string &line, std::size_t line_tokens) {
+    starts.push_back(pristine.size());
+    pristine.insert(pristine.end(), line.begin(), line.end());
+    pristine.push_back('\0');
+    text_bytes += line.size();
+    tokens += line_tokens;
+  }
+  // Repeats `line` until the workload holds at least `bytes` bytes.
+  void fill(const std::string &line, std::size_t line_tokens, std::size_t bytes) {
+    do
+      add_line(line, line_tokens);
+    while (pristine.size() < bytes);
+  }
+};
+
+using Splitter = char *(*)(char **, const char *, int);
+
+// Splits every line with a strsep-like routine.
+template <Splitter split>
+std::size_t split_lines(char *buf, const Workload &w, const char *delim, int esc) {
+  std::size_t n = 0;
+  for (std::size_t start : w.starts) {
+    char *cursor = buf + start;
+    while (char *tok = split(&cursor, delim, esc)) {
+      benchmark::DoNotOptimize(tok);
+      ++n;
+    }
+  }
+  return n;
+}
+
+char *libc_strsep(char **s, const char *delim, int) {
+  return strsep(s, delim);
+}
+
+std::size_t strtok_lines(char *buf, const Workload &w, const char *delim, int) {
+  std::size_t n = 0;
+  for (std::size_t start : w.starts) {
+    char *save = nullptr;
+    for (char *tok = strtok_r(buf + start, delim, &save); tok != nullptr;
+         tok = strtok_r(nullptr, delim, &save)) {
+      benchmark::DoNotOptimize(tok);
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::size_t boost_lines(char *buf, const Workload &w, const char *delim, int esc) {
+  using Separator = boost::escaped_list_separator<char>;
+  const Separator sep(std::string(1, static_cast<char>(esc)), delim, ""); // no quotes
+  std::size_t n = 0;
+  for (std::size_t start : w.starts) {
+    const char *line = buf + start;
+    boost::tokenizer<Separator, const char *, std::string> tokens(line, line + std::strlen(line),
+                                                                  sep);
+    for (const std::string &tok : tokens) {
+      benchmark::DoNotOptimize(tok.data());
+      ++n;
+    }
+  }
+  return n;
+}
+
+using Peer = std::size_t (*)(char *, const Workload &, const char *, int);
+
+const std::map<std::string, Peer> kPeers = {
+    {"stresep", split_lines<_stresep>},
+    {"strsep", split_lines<libc_strsep>},
+    {"strtok_r", strtok_lines},
+    {"literal", split_lines<reference_stresep>},
+    {"escaped_list_separator", boost_lines},
+};
+
+// What the reporter needs of each benchmark: its case and peer, and the
+// workload's size for throughput.
+struct Case {
+  std::string group; // chart series and table section
+  std::string name;  // the case, shared by all peers measured on it
+  double x;          // the chart's x value (token length), or 0
+};
+std::map<std::string, Case> g_cases; // by benchmark name
+
+void register_case(const std::string &group, const std::string &name, double x,
+                   std::shared_ptr<Workload> w, const std::string &delim, int esc,
+                   const std::vector<std::string> &peers) {
+  for (const std::string &peer : peers) {
+    const std::string bench_name = group + "/" + name + "/" + peer;
+    g_cases[bench_name] = {group, name, x};
+    const Peer run = kPeers.at(peer);
+    benchmark::RegisterBenchmark(bench_name.c_str(), [w, delim, esc, run](benchmark::State &state) {
+      std::vector<char> buf = w->pristine;
+      std::size_t tokens = 0;
+      for (auto _ : state) {
+        tokens = run(buf.data(), *w, delim.c_str(), esc);
+        state.PauseTiming();
+        std::memcpy(buf.data(), w->pristine.data(), buf.size());
+        state.ResumeTiming();
+      }
+      if (tokens != w->tokens)
+        state.SkipWithError("wrong number of tokens");
+      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w->text_bytes));
+      state.counters["tokens/s"] = benchmark::Counter(
+          static_cast<double>(state.iterations() * w->tokens), benchmark::Counter::kIsRate);
+    });
+  }
+}
+
+constexpr char kEsc = '%';
+constexpr std::size_t kWorkloadBytes = 1 << 20;
+
+// A token of `len` input bytes holding `escapes` escaped delimiters.
+std::string make_token(std::size_t len, std::size_t escapes, char escaped) {
+  std::string tok(len, 'x');
+  for (std::size_t i = 0; i < len; ++i)
+    tok[i] = static_cast<char>('a' + i % 26);
+  escapes = std::min(escapes, len / 2);
+  for (std::size_t k = 0; k < escapes; ++k) {
+    const std::size_t at = (2 * k + 1) * len / (2 * escapes) & ~std::size_t{1};
+    tok[at] = kEsc;
+    tok[at + 1] = escaped;
+  }
+  return tok;
+}
+
+// Lines of 16 tokens of one length, delimiters taken in turn from the set.
+void register_token_lengths() {
+  const std::string sets[] = {",", ",;:", ",;:|\t !#$&*+/<=>?"};
+  struct Mode {
+    const char *name;
+    int esc;
+    std::size_t escapes;
+    std::vector<std::string> peers;
+  };
+  const Mode modes[] = {
+      {"esc0", 0, 0, {"stresep", "strsep", "strtok_r"}},
+      {"esc-absent", kEsc, 0, {"stresep", "strsep", "literal"}},
+      {"esc-1", kEsc, 1, {"stresep", "literal"}},
+      {"esc-16", kEsc, 16, {"stresep", "literal"}},
+  };
+  for (std::size_t len : {1, 8, 64, 1024, 4096})
+    for (const std::string &delim : sets)
+      for (const Mode &m : modes) {
+        if (m.escapes > len / 2)
+          continue;
+        std::string line;
+        for (std::size_t t = 0; t < 16; ++t) {
+          if (t > 0)
+            line += delim[t % delim.size()];
+          line += make_token(len, m.escapes, delim[0]);
+        }
+        auto w = std::make_shared<Workload>();
+        w->fill(line, 16, kWorkloadBytes);
+        register_case(std::string("tokens-") + m.name,
+                      "len" + std::to_string(len) + "/delims" + std::to_string(delim.size()),
+                      static_cast<double>(len), w, delim, m.esc, m.peers);
+      }
+}
+
+// One escape-free line of 64-byte tokens, from 4 KiB to 16 MiB: the time per
+// byte should not grow with the line. The plain definition's does, so it is
+// measured only up to 256 KiB.
+void register_line_lengths() {
+  for (std::size_t kib : {4, 16, 64, 256, 1024, 4096, 16384}) {
+    std::string line;
+    std::size_t tokens = 0;
+    while (line.size() + 65 <= kib * 1024) {
+      line += make_token(64, 0, ',');
+      line += ',';
+      ++tokens;
+    }
+    line += make_token(kib * 1024 - line.size(), 0, ',');
+    auto w = std::make_shared<Workload>();
+    w->fill(line, tokens + 1, std::max<std::size_t>(kWorkloadBytes, kib * 1024));
+    std::vector<std::string> peers = {"stresep", "strsep"};
+    if (kib <= 256)
+      peers.push_back("literal");
+    register_case("line-length", std::to_string(kib) + "KiB", static_cast<double>(kib), w, ",",
+                  kEsc, peers);
+  }
+}
+
+// Many short lines, one record each, as a log or CSV reader splits them.
+void register_records() {
+  auto plain = std::make_shared<Workload>();
+  plain->fill("2026-12-22,GET,/index.html,200,5123,0.012,Mozilla/5.0 (X11; Linux),ok", 8,
+              kWorkloadBytes);
+  register_case("records", "csv/esc0", 0, plain, ",", 0, {"stresep", "strsep", "strtok_r"});
+  register_case("records", "csv/esc-absent", 0, plain, ",", '\\',
+                {"stresep", "strsep", "strtok_r"});
+  auto escaped = std::make_shared<Workload>();
+  escaped->fill("alpha%,1,beta,gamma%,2,delta,eps%%,zeta", 6, kWorkloadBytes);
+  register_case("records", "escape-rich", 0, escaped, ",", kEsc,
+                {"stresep", "literal", "escaped_list_separator"});
+}
+
+// Keeps each benchmark's median (or only) time and throughput.
+class Collector : public benchmark::ConsoleReporter {
+public:
+  struct Result {
+    double ns = 0;
+    double bytes_per_second = 0;
+  };
+  std::map<std::string, Result> results;
+
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &r : runs) {
+      if (r.error_occurred)
+        continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      const std::string name = r.run_name.str();
+      if (!median && (r.run_type == Run::RT_Aggregate || r.repetitions > 1))
+        continue;
+      const auto bps = r.counters.find("bytes_per_second");
+      results[name] = {r.GetAdjustedRealTime(), bps == r.counters.end() ? 0 : bps->second.value};
+    }
+  }
+};
+
+// Markdown: per case, our throughput and our time over each peer's.
+std::string ratio_table(const Collector &c) {
+  const std::vector<std::string> peers = {"strsep", "strtok_r", "literal",
+                                          "escaped_list_separator"};
+  std::ostringstream out;
+  out << std::fixed << "| case | stresep MB/s |";
+  for (const std::string &p : peers)
+    out << " / " << p << " |";
+  out << "\n|---|---:|";
+  for (std::size_t i = 0; i < peers.size(); ++i)
+    out << "---:|";
+  out << "\n";
+  std::set<std::string> seen;
+  for (const auto &[bench, cs] : g_cases) {
+    const std::string key = cs.group + "/" + cs.name;
+    const auto ours = c.results.find(key + "/stresep");
+    if (!seen.insert(key).second || ours == c.results.end())
+      continue;
+    out << "| " << key << " | " << std::setprecision(0) << ours->second.bytes_per_second / 1e6
+        << " |" << std::setprecision(2);
+    for (const std::string &p : peers) {
+      const auto theirs = c.results.find(key + "/" + p);
+      if (theirs != c.results.end())
+        out << " " << ours->second.ns / theirs->second.ns;
+      out << " |";
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+// gnuplot data: token length, then MB/s of each routine, escape-free input
+// with one delimiter (esc 0; the literal definition with an escape set).
+std::string chart_data(const Collector &c) {
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(1) << "# len stresep strsep strtok_r literal\n";
+  for (int len : {1, 8, 64, 1024, 4096}) {
+    const std::string esc0 = "tokens-esc0/len" + std::to_string(len) + "/delims1/";
+    const std::string absent = "tokens-esc-absent/len" + std::to_string(len) + "/delims1/";
+    out << len;
+    for (const std::string &name :
+         {esc0 + "stresep", esc0 + "strsep", esc0 + "strtok_r", absent + "literal"}) {
+      const auto r = c.results.find(name);
+      if (r == c.results.end())
+        out << " NaN";
+      else
+        out << " " << r->second.bytes_per_second / 1e6;
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string report_dir;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--report_dir=", 13) == 0)
+      report_dir = argv[i] + 13;
+    else
+      return benchmark::ReportUnrecognizedArguments(argc, argv), 1;
+
+  register_token_lengths();
+  register_line_lengths();
+  register_records();
+
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  const std::string table = ratio_table(collector);
+  std::printf("\nRatios: our time / the peer's time (below 1: we are faster)\n\n%s", table.c_str());
+  if (!report_dir.empty()) {
+    std::ofstream(report_dir + "/results.md") << table;
+    std::ofstream(report_dir + "/throughput.dat") << chart_data(collector);
+  }
+  benchmark::Shutdown();
+}
