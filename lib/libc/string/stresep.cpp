@@ -5,10 +5,11 @@
 // towards the front, and the byte it exposes is kept without being tested; the
 // first untested byte found in delim (or the NUL) ends the token. That
 // definition costs a strlen of the whole rest on every call and a move of the
-// whole rest on every escape. This one scans only the token, with the C
-// library's vectorised strcspn and memchr, compacts the token as it goes, and
-// moves the rest of the string once, after the token, only when escapes were
-// removed. It touches no byte outside the string from the cursor through its
+// whole rest on every escape. This one reads only the token: its first bytes
+// inline, the rest with the C library's vectorised strchrnul, strcspn and
+// memchr. It compacts the token as it goes and moves
+// the rest of the string once, after the token, and only when it removed
+// escapes. It touches no byte outside the string from the cursor through its
 // terminator, and never writes the terminator.
 #include <stresep.h>
 
@@ -16,6 +17,10 @@
 #include <string.h>
 
 namespace {
+
+// Bytes looked at one by one before a scan hands over to the C library: its
+// routines cost a call and some set-up, and most tokens are short.
+constexpr int kInline = 16;
 
 // The byte that matches esc when read as a plain char, or NUL when none can:
 // esc is 0 or lies outside the range of char (so -23 matches 0xE9 only where
@@ -25,65 +30,136 @@ inline char escape_byte(int esc) {
   return static_cast<int>(e) == esc ? e : '\0';
 }
 
-// The first escape in [from, stop], or null. The stop itself is looked at
-// because a byte that is both an escape and a delimiter is an escape.
-inline char *find_escape(char *from, char *stop, char e) {
-  return static_cast<char *>(memchr(from, e, static_cast<size_t>(stop - from) + 1));
-}
-
-// Ends the token at stop, a delimiter or the terminator, and moves the cursor.
-inline char *end_token(char **stringp, char *tok, char *stop) {
-  if (*stop == '\0') {
-    *stringp = nullptr;
-  } else {
-    *stop = '\0';
-    *stringp = stop + 1;
+// Finds where a scan stops: at a delimiter, the escape or the terminator.
+// Most tokens are short, and most delimiter sets small: with at most three
+// delimiters, the first bytes are compared inline before the C library's
+// vectorised routines take over, which cost a call and some set-up.
+class Stops {
+public:
+  Stops(const char *delim, char esc) : delim_(delim), esc_(esc) {
+    // Unused slots hold NUL, which is a stop anyway.
+    near_[0] = delim[0];
+    near_[1] = near_[0] != '\0' ? delim[1] : '\0';
+    near_[2] = near_[1] != '\0' ? delim[2] : '\0';
+    // The inline look pays off where the C library's routine costs most:
+    // strcspn for a set, or two calls when there is an escape.
+    few_ = (near_[2] == '\0' || delim[3] == '\0') && (near_[1] != '\0' || esc != '\0');
+    // Delimiters and escapes are mostly punctuation, below letters and most
+    // text: one comparison with the highest stop clears most bytes.
+    high_ = max(max(near_[0], near_[1]), max(near_[2], esc));
   }
-  return tok;
+
+  bool has(char c) const {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= high_ &&
+           (c == near_[0] || c == near_[1] || c == near_[2] || c == esc_ || c == '\0');
+  }
+
+  // The first stop at or after p.
+  char *find(char *p) {
+    if (few_)
+      for (int i = 0; i < kInline; ++i, ++p)
+        if (has(*p))
+          return p;
+    return find_long(p);
+  }
+
+  // Copies the bytes from r up to the first stop to w, which is behind r, and
+  // advances both; r is left on the stop.
+  void copy_to_stop(char *&w, char *&r) {
+    if (few_)
+      for (int i = 0; i < kInline; ++i, ++r, ++w) {
+        if (has(*r))
+          return;
+        *w = *r;
+      }
+    char *stop = find_long(r);
+    const size_t n = static_cast<size_t>(stop - r);
+    memmove(w, r, n);
+    w += n;
+    r = stop;
+  }
+
+private:
+  // The first delimiter or terminator at or after p.
+  char *find_delim(char *p) const {
+    if (near_[0] != '\0' && near_[1] == '\0')
+      return strchrnul(p, near_[0]);
+    return p + strcspn(p, delim_);
+  }
+
+  char *find_long(char *p) {
+    if (esc_ == '\0')
+      return find_delim(p);
+    if (near_[0] == '\0')
+      return strchrnul(p, esc_);
+    // Two fast passes beat one slower pass over a larger set. The delimiter
+    // found is kept from one escape to the next, so a token with many escapes
+    // is still scanned once. The escape test includes that delimiter: a byte
+    // that is both is an escape.
+    if (next_delim_ == nullptr || next_delim_ < p)
+      next_delim_ = find_delim(p);
+    void *e = memchr(p, esc_, static_cast<size_t>(next_delim_ - p) + 1);
+    return e != nullptr ? static_cast<char *>(e) : next_delim_;
+  }
+
+  static unsigned char max(unsigned char a, unsigned char b) { return a > b ? a : b; }
+
+  const char *delim_;
+  char esc_;
+  char near_[3];       // the first three delimiters
+  bool few_;           // near_ holds all of delim, and the inline look is worth it
+  unsigned char high_; // the highest of near_ and the escape
+  char *next_delim_ = nullptr;
+};
+
+// Sets the bytes from p up to end to NUL: usually a few, one per escape.
+inline void clear(char *p, char *end) {
+  if (end - p > 16)
+    memset(p, 0, static_cast<size_t>(end - p));
+  else
+    for (; p < end; ++p)
+      *p = '\0';
 }
 
-// The token holds at least one escape, at esc_at; delim_at is the first byte
-// at or after it that is in delim or is the terminator. The token is compacted
-// in place: w is where its next byte goes, r the next byte to read in the
-// unchanged bytes ahead. r - w is the number of escapes removed so far.
-char *unescape(char **stringp, char *tok, char *esc_at, char *delim_at, const char *delim, char e) {
-  char *w = esc_at;
-  char *r = esc_at;
+// Moves the rest of the string, from src through the terminator, to dst, in
+// front of it, and sets the bytes it leaves behind, up to the terminator
+// (which stays as it is), to NUL.
+void move_rest(char *dst, char *src) {
+  const size_t n = strlen(src);
+  memmove(dst, src, n);
+  clear(dst + n, src + n);
+}
+
+// The token holds an escape at r, and its bytes before r are in place. The
+// token is compacted in place from there: w is where its next byte goes, r the
+// next byte to read among the unchanged bytes ahead.
+__attribute__((noinline)) char *unescape(char **stringp, char *tok, char *r, Stops &stops,
+                                         char esc) {
+  char *w = r;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
     const char literal = r[1];
     *w++ = literal;
     if (literal == '\0') {
-      // A trailing escape: it escaped the terminator, at r + 1.
-      memset(w, 0, static_cast<size_t>(r + 1 - w));
+      // A trailing escape, of the terminator at r + 1.
+      clear(w, r + 1);
       *stringp = nullptr;
       return tok;
     }
     r += 2;
-    if (delim_at < r) // the literal byte was that delimiter
-      delim_at = r + strcspn(r, delim);
-    char *next_esc = find_escape(r, delim_at, e);
-    char *stop = next_esc != nullptr ? next_esc : delim_at;
-    const size_t n = static_cast<size_t>(stop - r);
-    memmove(w, r, n);
-    w += n;
-    r = stop;
-    if (next_esc != nullptr)
+    stops.copy_to_stop(w, r);
+    if (*r == esc)
       continue;
-
-    const size_t removed = static_cast<size_t>(r - w);
     if (*r == '\0') {
-      memset(w, 0, removed);
+      clear(w, r);
       *stringp = nullptr;
-      return tok;
+    } else {
+      // The delimiter's place moves to w, and the rest of the string with it.
+      *w = '\0';
+      move_rest(w + 1, r + 1);
+      *stringp = w + 1;
     }
-    // r is the delimiter. Its place moves to w; the rest follows it, and the
-    // bytes it leaves behind, just in front of the terminator, become NUL.
-    *w = '\0';
-    const size_t rest = strlen(r + 1);
-    memmove(w + 1, r + 1, rest);
-    memset(w + 1 + rest, 0, removed);
-    *stringp = w + 1;
     return tok;
   }
 }
@@ -95,14 +171,18 @@ extern "C" char *_stresep(char **stringp, const char *delim, int esc) noexcept {
   if (tok == nullptr)
     return nullptr;
 
-  char *const stop = tok + strcspn(tok, delim);
   const char e = escape_byte(esc);
-  if (e != '\0') {
-    char *esc_at = find_escape(tok, stop, e);
-    if (esc_at != nullptr)
-      return unescape(stringp, tok, esc_at, stop, delim, e);
+  Stops stops(delim, e);
+  char *const stop = stops.find(tok);
+  if (*stop == '\0') {
+    *stringp = nullptr;
+  } else if (*stop == e) {
+    return unescape(stringp, tok, stop, stops, e);
+  } else {
+    *stop = '\0';
+    *stringp = stop + 1;
   }
-  return end_token(stringp, tok, stop);
+  return tok;
 }
 
 extern "C" char *stresep(char **stringp, const char *delim, int esc) noexcept
