@@ -168,7 +168,7 @@ std::string make_token(std::size_t len, std::size_t escapes, char escaped) {
 
 // Lines of 16 tokens of one length, delimiters taken in turn from the set.
 void register_token_lengths() {
-  const std::string sets[] = {",", ",;:", ",;:|\t !#$&*+/<=>?"};
+  const std::string sets[] = {",", ",;:", ",;:|\t !#$&*+/<=>"};
   struct Mode {
     const char *name;
     int esc;
@@ -292,17 +292,20 @@ std::string ratio_table(const Collector &c) {
   return out.str();
 }
 
-// gnuplot data: token length, then MB/s of each routine, escape-free input
-// with one delimiter (esc 0; the literal definition with an escape set).
+// gnuplot data: token length, then MB/s of each routine, on escape-free
+// input with one delimiter: esc 0, and an escape set for the plain
+// definition and, in the last column, for stresep.
 std::string chart_data(const Collector &c) {
   std::ostringstream out;
-  out << std::fixed << std::setprecision(1) << "# len stresep strsep strtok_r literal\n";
+  out << std::fixed << std::setprecision(1)
+      << "# len stresep strsep strtok_r literal stresep-esc-absent\n";
   for (int len : {1, 8, 64, 1024, 4096}) {
     const std::string esc0 = "tokens-esc0/len" + std::to_string(len) + "/delims1/";
     const std::string absent = "tokens-esc-absent/len" + std::to_string(len) + "/delims1/";
     out << len;
     for (const std::string &name :
-         {esc0 + "stresep", esc0 + "strsep", esc0 + "strtok_r", absent + "literal"}) {
+         {esc0 + "stresep", esc0 + "strsep", esc0 + "strtok_r", absent + "literal",
+          absent + "stresep"}) {
       const auto r = c.results.find(name);
       if (r == c.results.end())
         out << " NaN";
@@ -334,7 +337,7 @@ int main(int argc, char **argv) {
   const std::string table = ratio_table(collector);
   std::printf("\nRatios: our time / the peer's time (below 1: we are faster)\n\n%s", table.c_str());
   if (!report_dir.empty()) {
-    std::ofstream(report_dir + "/results.md") << table;
+    std::ofstream(report_dir + "/table.md") << table;
     std::ofstream(report_dir + "/throughput.dat") << chart_data(collector);
   }
   benchmark::Shutdown();

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, then writes into bench/results/:
+#   results.md      the machine, and the ratio table (our time / the peer's)
+#   throughput.dat  throughput against token length, for the chart
+#   throughput.svg  the chart (needs gnuplot)
+# Extra arguments go to the benchmark binary, e.g. --benchmark_filter=records.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+dir=bench/results
+mkdir -p "$dir"
+out/bench/bench/stresep_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time=0.1 --report_dir="$dir" "$@"
+{
+  echo "Measured $(date -u +%Y-%m-%d) on $(lscpu | sed -n 's/^Model name: *//p' | head -n1)," \
+    "$(nproc) cores; $(ldd --version | head -n1 | sed 's/^ldd //'); $(c++ --version | head -n1)."
+  echo "Median of 5 repetitions, interleaved. Ratio = our time / the peer's time: below 1, stresep is faster."
+  echo
+  cat "$dir/table.md"
+} >"$dir/results.md"
+rm "$dir/table.md"
+if command -v gnuplot >/dev/null; then
+  gnuplot -e "data='$dir/throughput.dat'; output='$dir/throughput.svg'" bench/throughput.gp
+fi
+echo "wrote $dir/results.md"
