@@ -245,12 +245,15 @@ public:
     double bytes_per_second = 0;
   };
   std::map<std::string, Result> results;
+  int errors = 0;
 
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs) {
-      if (r.error_occurred)
+      if (r.error_occurred) {
+        ++errors;
         continue;
+      }
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       const std::string name = r.run_name.str();
       if (!median && (r.run_type == Run::RT_Aggregate || r.repetitions > 1))
@@ -341,4 +344,9 @@ int main(int argc, char **argv) {
     std::ofstream(report_dir + "/throughput.dat") << chart_data(collector);
   }
   benchmark::Shutdown();
+  if (collector.errors != 0) {
+    std::fprintf(stderr, "%d benchmark runs failed\n", collector.errors);
+    return 1;
+  }
+  return 0;
 }

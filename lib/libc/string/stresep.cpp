@@ -30,6 +30,20 @@ inline char escape_byte(int esc) {
   return static_cast<int>(e) == esc ? e : '\0';
 }
 
+// A set of at most five stops, compared inline: up to three delimiters, the
+// escape and NUL. Unused slots hold NUL, which is a stop anyway.
+struct Near {
+  char d0, d1, d2, esc;
+  unsigned char high; // the highest of them
+
+  bool has(char c) const {
+    // Delimiters and escapes are mostly punctuation, below letters and most
+    // text: one comparison with the highest stop clears most bytes.
+    return static_cast<unsigned char>(c) <= high &&
+           (c == d0 || c == d1 || c == d2 || c == esc || c == '\0');
+  }
+};
+
 // Finds where a scan stops: at a delimiter, the escape or the terminator.
 // Most tokens are short, and most delimiter sets small: with at most three
 // delimiters, the first bytes are compared inline before the C library's
@@ -37,29 +51,21 @@ inline char escape_byte(int esc) {
 class Stops {
 public:
   Stops(const char *delim, char esc) : delim_(delim), esc_(esc) {
-    // Unused slots hold NUL, which is a stop anyway.
-    near_[0] = delim[0];
-    near_[1] = near_[0] != '\0' ? delim[1] : '\0';
-    near_[2] = near_[1] != '\0' ? delim[2] : '\0';
+    const char d0 = delim[0];
+    const char d1 = d0 != '\0' ? delim[1] : '\0';
+    const char d2 = d1 != '\0' ? delim[2] : '\0';
+    near_ = {d0, d1, d2, esc, max(max(d0, d1), max(d2, esc))};
+    single_ = d0 != '\0' && d1 == '\0';
     // The inline look pays off where the C library's routine costs most:
     // strcspn for a set, or two calls when there is an escape.
-    few_ = (near_[2] == '\0' || delim[3] == '\0') && (near_[1] != '\0' || esc != '\0');
-    // Delimiters and escapes are mostly punctuation, below letters and most
-    // text: one comparison with the highest stop clears most bytes.
-    high_ = max(max(near_[0], near_[1]), max(near_[2], esc));
-  }
-
-  bool has(char c) const {
-    const auto u = static_cast<unsigned char>(c);
-    return u <= high_ &&
-           (c == near_[0] || c == near_[1] || c == near_[2] || c == esc_ || c == '\0');
+    few_ = (d2 == '\0' || delim[3] == '\0') && !(single_ && esc == '\0');
   }
 
   // The first stop at or after p.
   char *find(char *p) {
     if (few_)
       for (int i = 0; i < kInline; ++i, ++p)
-        if (has(*p))
+        if (near_.has(*p))
           return p;
     return find_long(p);
   }
@@ -67,12 +73,14 @@ public:
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop.
   void copy_to_stop(char *&w, char *&r) {
-    if (few_)
+    if (few_) {
+      const Near near = near_; // a copy, which the stores through w cannot alias
       for (int i = 0; i < kInline; ++i, ++r, ++w) {
-        if (has(*r))
+        if (near.has(*r))
           return;
         *w = *r;
       }
+    }
     char *stop = find_long(r);
     const size_t n = static_cast<size_t>(stop - r);
     memmove(w, r, n);
@@ -81,17 +89,17 @@ public:
   }
 
 private:
+  static unsigned char max(unsigned char a, unsigned char b) { return a > b ? a : b; }
+
   // The first delimiter or terminator at or after p.
   char *find_delim(char *p) const {
-    if (near_[0] != '\0' && near_[1] == '\0')
-      return strchrnul(p, near_[0]);
-    return p + strcspn(p, delim_);
+    return single_ ? strchrnul(p, delim_[0]) : p + strcspn(p, delim_);
   }
 
   char *find_long(char *p) {
     if (esc_ == '\0')
       return find_delim(p);
-    if (near_[0] == '\0')
+    if (delim_[0] == '\0')
       return strchrnul(p, esc_);
     // Two fast passes beat one slower pass over a larger set. The delimiter
     // found is kept from one escape to the next, so a token with many escapes
@@ -103,13 +111,11 @@ private:
     return e != nullptr ? static_cast<char *>(e) : next_delim_;
   }
 
-  static unsigned char max(unsigned char a, unsigned char b) { return a > b ? a : b; }
-
   const char *delim_;
   char esc_;
-  char near_[3];       // the first three delimiters
-  bool few_;           // near_ holds all of delim, and the inline look is worth it
-  unsigned char high_; // the highest of near_ and the escape
+  Near near_;
+  bool single_; // delim is one byte
+  bool few_;    // near_ holds all of delim, and the inline look is worth it
   char *next_delim_ = nullptr;
 };
 
