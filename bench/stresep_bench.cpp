@@ -306,9 +306,8 @@ std::string chart_data(const Collector &c) {
     const std::string esc0 = "tokens-esc0/len" + std::to_string(len) + "/delims1/";
     const std::string absent = "tokens-esc-absent/len" + std::to_string(len) + "/delims1/";
     out << len;
-    for (const std::string &name :
-         {esc0 + "stresep", esc0 + "strsep", esc0 + "strtok_r", absent + "literal",
-          absent + "stresep"}) {
+    for (const std::string &name : {esc0 + "stresep", esc0 + "strsep", esc0 + "strtok_r",
+                                    absent + "literal", absent + "stresep"}) {
       const auto r = c.results.find(name);
       if (r == c.results.end())
         out << " NaN";

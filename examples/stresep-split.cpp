@@ -181,8 +181,7 @@ int main(int argc, char **argv) {
       if (arg[1] == 'd') {
         opt.delim = value;
       } else if (value.size() > 1) {
-        return usage_error("the escape must be one byte, or \"\" for none, not \"" + value +
-                           "\"");
+        return usage_error("the escape must be one byte, or \"\" for none, not \"" + value + "\"");
       } else {
         // As (char), the byte matches whether plain char is signed or not.
         opt.esc = value.empty() ? 0 : static_cast<char>(value[0]);

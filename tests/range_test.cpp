@@ -21,8 +21,7 @@ std::vector<std::string> collect(char *s, const char *delim, int esc) {
 
 TEST(Range, YieldsWhatTheRoutineYields) {
   char line[] = "alpha,be\\,ta,,gamma\\\\";
-  EXPECT_EQ(collect(line, ",", '\\'),
-            (std::vector<std::string>{"alpha", "be,ta", "", "gamma\\"}));
+  EXPECT_EQ(collect(line, ",", '\\'), (std::vector<std::string>{"alpha", "be,ta", "", "gamma\\"}));
   char plain[] = "a;b,c";
   EXPECT_EQ(collect(plain, ";,", 0), (std::vector<std::string>{"a", "b", "c"}));
 }

@@ -7,10 +7,10 @@
 // definition costs a strlen of the whole rest on every call and a move of the
 // whole rest on every escape. This one reads only the token: its first bytes
 // inline, the rest with the C library's vectorised strchrnul, strcspn and
-// memchr. It compacts the token as it goes and moves
-// the rest of the string once, after the token, and only when it removed
-// escapes. It touches no byte outside the string from the cursor through its
-// terminator, and never writes the terminator.
+// memchr. It compacts the token as it goes and moves the rest of the string
+// once, after the token, and only when it removed escapes. It touches no byte
+// outside the string from the cursor through its terminator, and never writes
+// the terminator.
 #include <stresep.h>
 
 #include <stddef.h>
@@ -128,9 +128,9 @@ inline void clear(char *p, char *end) {
       *p = '\0';
 }
 
-// Moves the rest of the string, from src through the terminator, to dst, in
-// front of it, and sets the bytes it leaves behind, up to the terminator
-// (which stays as it is), to NUL.
+// Moves the rest of the string, from src up to its terminator, to dst in front
+// of it, and sets the bytes it leaves behind to NUL. The terminator itself is
+// not written.
 void move_rest(char *dst, char *src) {
   const size_t n = strlen(src);
   memmove(dst, src, n);
