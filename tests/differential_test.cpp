@@ -5,7 +5,6 @@
 
 #include "support/buffer.hpp"
 #include "support/reference_stresep.hpp"
-#include "support/walk.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,16 +18,9 @@
 
 namespace {
 
-// Walks one string with the routine and with `model`, each in its own buffer,
-// and checks that they agree and that neither writes outside its string.
 ::testing::AssertionResult agrees(Splitter model, const std::string &input, const char *delim,
                                   int esc) {
-  Buffer ours(input);
-  Buffer theirs(input);
-  std::string diff =
-      first_difference(stresep, ours.str(), model, theirs.str(), ours.span(), delim, esc);
-  if (diff.empty() && !ours.outside_untouched())
-    diff = "wrote outside the string \"" + show_bytes(input) + "\"";
+  const std::string diff = walk_difference(stresep, model, input, delim, esc);
   if (diff.empty())
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << diff;

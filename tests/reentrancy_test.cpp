@@ -4,7 +4,6 @@
 
 #include "support/buffer.hpp"
 #include "support/reference_stresep.hpp"
-#include "support/walk.hpp"
 
 #include <cstddef>
 #include <random>
@@ -24,12 +23,7 @@ std::string split_lines(unsigned seed) {
       c = "ab,;%\\"[rng() % 6];
     const char *delim = line % 2 ? ",;" : ",";
     const int esc = line % 3 == 0 ? 0 : (line % 3 == 1 ? '%' : '\\');
-    Buffer ours(input);
-    Buffer theirs(input);
-    std::string diff = first_difference(stresep, ours.str(), reference_stresep, theirs.str(),
-                                        ours.span(), delim, esc);
-    if (diff.empty() && !ours.outside_untouched())
-      diff = "wrote outside \"" + show_bytes(input) + "\"";
+    const std::string diff = walk_difference(stresep, reference_stresep, input, delim, esc);
     if (!diff.empty())
       return diff;
   }

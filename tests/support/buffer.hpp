@@ -3,6 +3,8 @@
 #ifndef STRESEP_TESTS_BUFFER_HPP
 #define STRESEP_TESTS_BUFFER_HPP
 
+#include "walk.hpp"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -40,5 +42,18 @@ private:
   std::vector<char> pristine_;
   std::size_t span_;
 };
+
+// Walks `input` to its end with `ours` and with `model`, each in its own
+// Buffer, and describes the first call after which they differ, or a write
+// outside the string; "" when there is none.
+inline std::string walk_difference(Splitter ours, Splitter model, std::string_view input,
+                                   const char *delim, int esc) {
+  Buffer a(input);
+  Buffer b(input);
+  std::string diff = first_difference(ours, a.str(), model, b.str(), a.span(), delim, esc);
+  if (diff.empty() && !a.outside_untouched())
+    diff = "wrote outside the string \"" + show_bytes(input) + "\"";
+  return diff;
+}
 
 #endif
