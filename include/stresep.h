@@ -41,9 +41,10 @@
  * unescaped delimiters yields n + 1 tokens.
  *
  * Preconditions, not checked: stringp is not NULL; while *stringp is not NULL
- * it points at a writable NUL-terminated string, and delim is a NUL-terminated
- * string that does not lie inside it. The call reads and writes nothing outside
- * the string from *stringp through its terminator, keeps no state, allocates
+ * it points at a writable NUL-terminated string, and delim is not NULL and
+ * points at a NUL-terminated string (empty is fine) that does not lie inside
+ * it. Besides reading delim, the call reads and writes nothing outside the
+ * string from *stringp through its terminator. It keeps no state, allocates
  * nothing and is safe to call from several threads on different strings.
  *
  * Example:
