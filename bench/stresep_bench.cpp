@@ -115,21 +115,19 @@ const std::map<std::string, Peer> kPeers = {
     {"escaped_list_separator", boost_lines},
 };
 
-// What the reporter needs of each benchmark: its case and peer, and the
-// workload's size for throughput.
+// What the reporter needs of each benchmark: the case it measures, which all
+// the peers measured on it share.
 struct Case {
-  std::string group; // chart series and table section
+  std::string group; // the table section
   std::string name;  // the case, shared by all peers measured on it
-  double x;          // the chart's x value (token length), or 0
 };
 std::map<std::string, Case> g_cases; // by benchmark name
 
-void register_case(const std::string &group, const std::string &name, double x,
-                   std::shared_ptr<Workload> w, const std::string &delim, int esc,
-                   const std::vector<std::string> &peers) {
+void register_case(const std::string &group, const std::string &name, std::shared_ptr<Workload> w,
+                   const std::string &delim, int esc, const std::vector<std::string> &peers) {
   for (const std::string &peer : peers) {
     const std::string bench_name = group + "/" + name + "/" + peer;
-    g_cases[bench_name] = {group, name, x};
+    g_cases[bench_name] = {group, name};
     const Peer run = kPeers.at(peer);
     benchmark::RegisterBenchmark(bench_name.c_str(), [w, delim, esc, run](benchmark::State &state) {
       std::vector<char> buf = w->pristine;
@@ -195,8 +193,8 @@ void register_token_lengths() {
         auto w = std::make_shared<Workload>();
         w->fill(line, 16, kWorkloadBytes);
         register_case(std::string("tokens-") + m.name,
-                      "len" + std::to_string(len) + "/delims" + std::to_string(delim.size()),
-                      static_cast<double>(len), w, delim, m.esc, m.peers);
+                      "len" + std::to_string(len) + "/delims" + std::to_string(delim.size()), w,
+                      delim, m.esc, m.peers);
       }
 }
 
@@ -218,8 +216,7 @@ void register_line_lengths() {
     std::vector<std::string> peers = {"stresep", "strsep"};
     if (kib <= 256)
       peers.push_back("literal");
-    register_case("line-length", std::to_string(kib) + "KiB", static_cast<double>(kib), w, ",",
-                  kEsc, peers);
+    register_case("line-length", std::to_string(kib) + "KiB", w, ",", kEsc, peers);
   }
 }
 
@@ -228,12 +225,11 @@ void register_records() {
   auto plain = std::make_shared<Workload>();
   plain->fill("2026-12-22,GET,/index.html,200,5123,0.012,Mozilla/5.0 (X11; Linux),ok", 8,
               kWorkloadBytes);
-  register_case("records", "csv/esc0", 0, plain, ",", 0, {"stresep", "strsep", "strtok_r"});
-  register_case("records", "csv/esc-absent", 0, plain, ",", '\\',
-                {"stresep", "strsep", "strtok_r"});
+  register_case("records", "csv/esc0", plain, ",", 0, {"stresep", "strsep", "strtok_r"});
+  register_case("records", "csv/esc-absent", plain, ",", '\\', {"stresep", "strsep", "strtok_r"});
   auto escaped = std::make_shared<Workload>();
   escaped->fill("alpha%,1,beta,gamma%,2,delta,eps%%,zeta", 6, kWorkloadBytes);
-  register_case("records", "escape-rich", 0, escaped, ",", kEsc,
+  register_case("records", "escape-rich", escaped, ",", kEsc,
                 {"stresep", "literal", "escaped_list_separator"});
 }
 
