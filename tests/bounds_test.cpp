@@ -23,7 +23,12 @@ struct Config {
   const char *delim;
   int esc;
 };
-const Config kConfigs[] = {{",", '%'}, {",", 0}, {"", '%'}, {",;:", '%'}, {",", ','}};
+// Each scan path: one delimiter with an escape (inline, then strchrnul and
+// memchr) and without (strchrnul), the escape alone, a small set (inline, then
+// strcspn), a set too large for the inline look, and an escape that is also a
+// delimiter.
+const Config kConfigs[] = {{",", '%'},   {",", 0},      {"", '%'},
+                           {",;:", '%'}, {",;:|", '%'}, {",", ','}};
 
 // Strings of one length that exercise each path: no stop at all, dense
 // delimiters and escapes, and an escape or a delimiter as the last byte.
