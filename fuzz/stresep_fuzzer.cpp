@@ -13,6 +13,7 @@
 #include "support/reference_stresep.hpp"
 #include "support/walk.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (input.size() >= kPages * strings.page_size())
     return 0;
   const std::string delim_str = delim_bytes.substr(0, delim_bytes.find('\0'));
-  input.resize(input.find('\0') == std::string::npos ? input.size() : input.find('\0'));
+  input.resize(std::min(input.size(), input.find('\0')));
 
   const char *delim = delims.place_before_guard(delim_str);
   for (char *ours :

@@ -119,13 +119,9 @@ private:
   char *next_delim_ = nullptr;
 };
 
-// Sets the bytes from p up to end to NUL: usually a few, one per escape.
+// Sets the bytes from p up to end to NUL: one per escape removed.
 inline void clear(char *p, char *end) {
-  if (end - p > 16)
-    memset(p, 0, static_cast<size_t>(end - p));
-  else
-    for (; p < end; ++p)
-      *p = '\0';
+  memset(p, 0, static_cast<size_t>(end - p));
 }
 
 // Moves the rest of the string, from src up to its terminator, to dst in front
