@@ -12,6 +12,7 @@
 #include <stresep.h>
 
 #include "support/reference_stresep.hpp"
+#include "support/shapes.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -146,54 +147,55 @@ void register_case(const std::string &group, const std::string &name, std::share
   }
 }
 
-constexpr char kEsc = '%';
+using shapes::kEsc;
+using shapes::Text;
 constexpr std::size_t kWorkloadBytes = 1 << 20;
 
-// A token of `len` input bytes holding `escapes` escaped delimiters.
-std::string make_token(std::size_t len, std::size_t escapes, char escaped) {
-  std::string tok(len, 'x');
-  for (std::size_t i = 0; i < len; ++i)
-    tok[i] = static_cast<char>('a' + i % 26);
-  escapes = std::min(escapes, len / 2);
-  for (std::size_t k = 0; k < escapes; ++k) {
-    const std::size_t at = (2 * k + 1) * len / (2 * escapes) & ~std::size_t{1};
-    tok[at] = kEsc;
-    tok[at + 1] = escaped;
-  }
-  return tok;
+struct Mode {
+  const char *name;
+  int esc;
+  std::size_t escapes; // escaped delimiters per token
+  std::vector<std::string> peers;
+};
+const Mode kModes[] = {
+    {"esc0", 0, 0, {"stresep", "strsep", "strtok_r"}},
+    {"esc-absent", kEsc, 0, {"stresep", "strsep", "literal"}},
+    {"esc-1", kEsc, 1, {"stresep", "literal"}},
+    {"esc-16", kEsc, 16, {"stresep", "literal"}},
+};
+
+// Short lines of 16 tokens of one length, delimiters taken in turn from the
+// set; prose with one and three delimiters, letters with all three sets.
+void register_token_lengths() {
+  for (std::size_t len : {1, 2, 8, 16, 32, 64, 256, 1024, 4096})
+    for (const std::string delim : shapes::kDelimSets)
+      for (const Text text : {Text::letters, Text::prose})
+        for (const Mode &m : kModes) {
+          if (m.escapes > len / 2 || (text == Text::prose && (delim.size() > 3 || m.escapes > 0)))
+            continue;
+          if (m.escapes > 0 && len != 8 && len != 64 && len != 1024 && len != 4096)
+            continue;
+          auto w = std::make_shared<Workload>();
+          w->fill(shapes::make_line(16, len, text, m.escapes, delim), 16, kWorkloadBytes);
+          register_case(std::string("tokens-") + m.name,
+                        std::string(shapes::text_name(text)) + "/len" + std::to_string(len) +
+                            "/delims" + std::to_string(delim.size()),
+                        w, delim, m.esc, m.peers);
+        }
 }
 
-// Lines of 16 tokens of one length, delimiters taken in turn from the set.
-void register_token_lengths() {
-  const std::string sets[] = {",", ",;:", ",;:|\t !#$&*+/<=>"};
-  struct Mode {
-    const char *name;
-    int esc;
-    std::size_t escapes;
-    std::vector<std::string> peers;
-  };
-  const Mode modes[] = {
-      {"esc0", 0, 0, {"stresep", "strsep", "strtok_r"}},
-      {"esc-absent", kEsc, 0, {"stresep", "strsep", "literal"}},
-      {"esc-1", kEsc, 1, {"stresep", "literal"}},
-      {"esc-16", kEsc, 16, {"stresep", "literal"}},
-  };
-  for (std::size_t len : {1, 8, 64, 1024, 4096})
-    for (const std::string &delim : sets)
-      for (const Mode &m : modes) {
-        if (m.escapes > len / 2)
-          continue;
-        std::string line;
-        for (std::size_t t = 0; t < 16; ++t) {
-          if (t > 0)
-            line += delim[t % delim.size()];
-          line += make_token(len, m.escapes, delim[0]);
-        }
+// One line of 256 KiB: many tokens of one length, an escape set but absent.
+void register_long_line() {
+  for (std::size_t len : {2, 8, 16, 32, 64, 256, 1024})
+    for (const std::string delim : {",", ",;:"})
+      for (const Text text : {Text::letters, Text::prose}) {
+        const std::size_t tokens = (256 * 1024) / (len + 1);
         auto w = std::make_shared<Workload>();
-        w->fill(line, 16, kWorkloadBytes);
-        register_case(std::string("tokens-") + m.name,
-                      "len" + std::to_string(len) + "/delims" + std::to_string(delim.size()), w,
-                      delim, m.esc, m.peers);
+        w->add_line(shapes::make_line(tokens, len, text, 0, delim), tokens);
+        register_case("long-line",
+                      std::string(shapes::text_name(text)) + "/len" + std::to_string(len) +
+                          "/delims" + std::to_string(delim.size()),
+                      w, delim, kEsc, {"stresep", "strsep"});
       }
 }
 
@@ -205,11 +207,11 @@ void register_line_lengths() {
     std::string line;
     std::size_t tokens = 0;
     while (line.size() + 65 <= kib * 1024) {
-      line += make_token(64, 0, ',');
+      line += shapes::make_token(64, Text::letters, 0, ",");
       line += ',';
       ++tokens;
     }
-    line += make_token(kib * 1024 - line.size(), 0, ',');
+    line += shapes::make_token(kib * 1024 - line.size(), Text::letters, 0, ",");
     auto w = std::make_shared<Workload>();
     w->fill(line, tokens + 1, std::max<std::size_t>(kWorkloadBytes, kib * 1024));
     std::vector<std::string> peers = {"stresep", "strsep"};
@@ -297,9 +299,9 @@ std::string chart_data(const Collector &c) {
   std::ostringstream out;
   out << std::fixed << std::setprecision(1)
       << "# len stresep strsep strtok_r literal stresep-esc-absent\n";
-  for (int len : {1, 8, 64, 1024, 4096}) {
-    const std::string esc0 = "tokens-esc0/len" + std::to_string(len) + "/delims1/";
-    const std::string absent = "tokens-esc-absent/len" + std::to_string(len) + "/delims1/";
+  for (int len : {1, 2, 8, 16, 32, 64, 256, 1024, 4096}) {
+    const std::string esc0 = "tokens-esc0/letters/len" + std::to_string(len) + "/delims1/";
+    const std::string absent = "tokens-esc-absent/letters/len" + std::to_string(len) + "/delims1/";
     out << len;
     for (const std::string &name : {esc0 + "stresep", esc0 + "strsep", esc0 + "strtok_r",
                                     absent + "literal", absent + "stresep"}) {
@@ -326,6 +328,7 @@ int main(int argc, char **argv) {
       return benchmark::ReportUnrecognizedArguments(argc, argv), 1;
 
   register_token_lengths();
+  register_long_line();
   register_line_lengths();
   register_records();
 

@@ -5,12 +5,12 @@
 // towards the front, and the byte it exposes is kept without being tested; the
 // first untested byte found in delim (or the NUL) ends the token. That
 // definition costs a strlen of the whole rest on every call and a move of the
-// whole rest on every escape. This one reads only the token: its first bytes
-// inline, the rest with the C library's vectorised strchrnul, strcspn and
-// memchr. It compacts the token as it goes and moves the rest of the string
-// once, after the token, and only when it removed escapes. It touches no byte
-// outside the string from the cursor through its terminator, and never writes
-// the terminator.
+// whole rest on every escape. This one reads only the token: inline, byte by
+// byte, and where the C library's string routines are vectorised, with its
+// strchrnul, strcspn and memchr past the first bytes. It compacts the token as
+// it goes and moves the rest of the string once, after the token, and only
+// when it removed escapes. It touches no byte outside the string from the
+// cursor through its terminator, and never writes the terminator.
 #include <stresep.h>
 
 #include <stddef.h>
@@ -18,9 +18,33 @@
 
 namespace {
 
-// Bytes looked at one by one before a scan hands over to the C library: its
-// routines cost a call and some set-up, and most tokens are short.
-constexpr int kInline = 16;
+// Per-platform tuning, from measurements (bench/): how a scan goes on past
+// its first bytes. STRESEP_LIBRARY_SCAN=0 or 1 overrides the choice, so that
+// each way can be tested on any host.
+#ifndef STRESEP_LIBRARY_SCAN
+#if defined(__x86_64__)
+#define STRESEP_LIBRARY_SCAN 1
+#else
+#define STRESEP_LIBRARY_SCAN 0
+#endif
+#endif
+#if STRESEP_LIBRARY_SCAN
+// The C library's strchrnul, strcspn and memchr use vector instructions: past
+// a few bytes they beat any byte loop, but each costs a call and some set-up.
+constexpr bool kLibraryScan = true;
+constexpr size_t kInlineBytes = 8;       // bytes tested inline before handing over
+constexpr unsigned kComparedBytes = 0;   // (unused)
+constexpr bool kInlineLoneDelim = false; // one delimiter, no escape: strchrnul at once
+#else
+// The C library's routines go a word or a byte at a time (PowerPC): a byte
+// loop that skips bytes above the highest stop costs fewer instructions per
+// byte, so the scan stays inline. The bytes it cannot skip are compared with
+// each stop, and past a few of them looked up in a table of the stops.
+constexpr bool kLibraryScan = false;
+constexpr size_t kInlineBytes = 0;     // (unused)
+constexpr unsigned kComparedBytes = 4; // bytes compared before building the table
+constexpr bool kInlineLoneDelim = true;
+#endif
 
 // The byte that matches esc when read as a plain char, or NUL when none can:
 // esc is 0 or lies outside the range of char (so -23 matches 0xE9 only where
@@ -30,55 +54,66 @@ inline char escape_byte(int esc) {
   return static_cast<int>(e) == esc ? e : '\0';
 }
 
-// A set of at most five stops, compared inline: up to three delimiters, the
-// escape and NUL. Unused slots hold NUL, which is a stop anyway.
-struct Near {
-  char d0, d1, d2, esc;
-  unsigned char high; // the highest of them
-
-  bool has(char c) const {
-    // Delimiters and escapes are mostly punctuation, below letters and most
-    // text: one comparison with the highest stop clears most bytes.
-    return static_cast<unsigned char>(c) <= high &&
-           (c == d0 || c == d1 || c == d2 || c == esc || c == '\0');
-  }
-};
-
 // Finds where a scan stops: at a delimiter, the escape or the terminator.
-// Most tokens are short, and most delimiter sets small: with at most three
-// delimiters, the first bytes are compared inline before the C library's
-// vectorised routines take over, which cost a call and some set-up.
+//
+// The first bytes are tested inline against up to three delimiters, the escape
+// and NUL. Delimiters and escapes are mostly punctuation: one comparison with
+// the highest stop clears letters, one with the lowest clears spaces and
+// control bytes, and only the bytes in between are compared with each stop.
+// Past those bytes, or with a larger set, the scan goes on as the platform
+// does it best: with the C library's routines, or over a table of the stops.
 class Stops {
 public:
   Stops(const char *delim, char esc) : delim_(delim), esc_(esc) {
-    const char d0 = delim[0];
-    const char d1 = d0 != '\0' ? delim[1] : '\0';
-    const char d2 = d1 != '\0' ? delim[2] : '\0';
-    near_ = {d0, d1, d2, esc, max(max(d0, d1), max(d2, esc))};
-    single_ = d0 != '\0' && d1 == '\0';
-    // The inline look pays off where the C library's routine costs most:
-    // strcspn for a set, or two calls when there is an escape.
-    few_ = (d2 == '\0' || delim[3] == '\0') && !(single_ && esc == '\0');
+    d0_ = delim[0];
+    d1_ = d0_ != '\0' ? delim[1] : '\0';
+    d2_ = d1_ != '\0' ? delim[2] : '\0';
+    single_ = d0_ != '\0' && d1_ == '\0';
+    inline_ = (d2_ == '\0' || delim[3] == '\0') && (kInlineLoneDelim || !(single_ && esc == '\0'));
+    high_ = max(max(u(d0_), u(d1_)), max(u(d2_), u(esc)));
+    if constexpr (!kLibraryScan) {
+      low_ = min(min(low(d0_), low(d1_)), min(low(d2_), low(esc)));
+      space_ = has(' ') ? 256 : ' ';
+    }
   }
 
   // The first stop at or after p.
   char *find(char *p) {
-    if (few_)
-      for (int i = 0; i < kInline; ++i, ++p)
-        if (near_.has(*p))
+    if (inline_) {
+      if constexpr (kLibraryScan) {
+        for (size_t i = 0; i < kInlineBytes; ++i, ++p)
+          if (has(*p))
+            return p;
+      } else {
+        unsigned compared = 0;
+        p = skip(p, high_, space_,
+                 [&](unsigned c) { return has_low(c) || ++compared == kComparedBytes; });
+        if (compared < kComparedBytes)
           return p;
+      }
+    }
     return find_long(p);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop.
   void copy_to_stop(char *&w, char *&r) {
-    if (few_) {
-      const Near near = near_; // a copy, which the stores through w cannot alias
-      for (int i = 0; i < kInline; ++i, ++r, ++w) {
-        if (near.has(*r))
+    if (inline_) {
+      const Stops near = *this; // a copy, which the stores through w cannot alias
+      if constexpr (kLibraryScan) {
+        for (size_t i = 0; i < kInlineBytes; ++i, ++r, ++w) {
+          if (near.has(*r))
+            return;
+          *w = *r;
+        }
+      } else {
+        unsigned compared = 0;
+        for (unsigned c = u(*r); __builtin_expect(c > near.high_, 1) || c == near.space_ ||
+                                 !(near.has_low(c) || ++compared == kComparedBytes);
+             c = u(*++r))
+          *w++ = static_cast<char>(c);
+        if (compared < kComparedBytes)
           return;
-        *w = *r;
       }
     }
     char *stop = find_long(r);
@@ -89,18 +124,57 @@ public:
   }
 
 private:
-  static unsigned char max(unsigned char a, unsigned char b) { return a > b ? a : b; }
+  static unsigned u(char c) { return static_cast<unsigned char>(c); }
+  static unsigned max(unsigned a, unsigned b) { return a > b ? a : b; }
+  static unsigned min(unsigned a, unsigned b) { return a < b ? a : b; }
+  static unsigned low(char c) { return c != '\0' ? u(c) : 256; }
+
+  // Whether c is a stop of the inline set.
+  bool has(char c) const { return u(c) <= high_ && has_low(u(c)); }
+  // The same, for a byte c no higher than the highest stop.
+  bool has_low(unsigned c) const {
+    if (!kLibraryScan && c < low_)
+      return c == 0;
+    return c == u(d0_) || c == u(d1_) || c == u(d2_) || c == u(esc_) || c == 0;
+  }
+
+  // The first byte at or after p that is no higher than `high` and that
+  // `stop` holds; `space` is ' ' when a space is not a stop (256 when it is).
+  // Bytes above `high` (letters, most text) take three instructions each on
+  // PowerPC, and spaces, the commonest of the bytes below, two more.
+  template <class Stop>
+  static char *skip(char *p, unsigned high, unsigned space, Stop stop) {
+    unsigned c = u(*p);
+    while (__builtin_expect(c > high, 1) || c == space || !stop(c))
+      c = u(*++p);
+    return p;
+  }
+
+  char *find_long(char *p) {
+    if constexpr (kLibraryScan)
+      return find_with_library(p);
+    else
+      return find_in_table(p, delim_, esc_);
+  }
 
   // The first delimiter or terminator at or after p.
   char *find_delim(char *p) const {
     return single_ ? strchrnul(p, delim_[0]) : p + strcspn(p, delim_);
   }
 
-  char *find_long(char *p) {
+  char *find_with_library(char *p) {
     if (esc_ == '\0')
       return find_delim(p);
     if (delim_[0] == '\0')
       return strchrnul(p, esc_);
+    if (inline_) {
+      // One pass over a set that holds the escape too: each call costs more
+      // than a few bytes looked at inline.
+      const size_t n = (d0_ != '\0') + (d1_ != '\0') + (d2_ != '\0');
+      char set[5] = {d0_, d1_, d2_, '\0', '\0'};
+      set[n] = esc_;
+      return p + strcspn(p, set);
+    }
     // Two fast passes beat one slower pass over a larger set. The delimiter
     // found is kept from one escape to the next, so a token with many escapes
     // is still scanned once. The escape test includes that delimiter: a byte
@@ -111,11 +185,33 @@ private:
     return e != nullptr ? static_cast<char *>(e) : next_delim_;
   }
 
+  // The first stop at or after p, found with a table of the stops that covers
+  // the bytes up to the highest one.
+  __attribute__((noinline)) static char *find_in_table(char *p, const char *delim, char esc) {
+    unsigned high = u(esc);
+    for (const char *d = delim; *d != '\0'; ++d)
+      high = max(high, u(*d));
+    unsigned char table[256];
+    // Most stops are punctuation: a table of 64 bytes is cleared in a few stores.
+    if (high < 64)
+      memset(table, 0, 64);
+    else
+      memset(table, 0, sizeof table);
+    table[0] = 1;
+    for (const char *d = delim; *d != '\0'; ++d)
+      table[u(*d)] = 1;
+    table[u(esc)] = 1;
+    return skip(p, high, table[u(' ')] != 0 ? 256 : ' ', [&](unsigned c) { return table[c] != 0; });
+  }
+
   const char *delim_;
   char esc_;
-  Near near_;
-  bool single_; // delim is one byte
-  bool few_;    // near_ holds all of delim, and the inline look is worth it
+  char d0_, d1_, d2_;  // the first delimiters, NUL past the end of delim
+  unsigned high_;      // the highest inline stop
+  unsigned low_ = 0;   // the lowest inline stop other than NUL (256 if none)
+  unsigned space_ = 0; // ' ', or 256 when a space is a stop
+  bool single_;        // delim is one byte
+  bool inline_;        // the inline set holds all of delim, and its look is worth it
   char *next_delim_ = nullptr;
 };
 
@@ -136,8 +232,9 @@ void move_rest(char *dst, char *src) {
 // The token holds an escape at r, and its bytes before r are in place. The
 // token is compacted in place from there: w is where its next byte goes, r the
 // next byte to read among the unchanged bytes ahead.
-__attribute__((noinline)) char *unescape(char **stringp, char *tok, char *r, Stops &stops,
+__attribute__((noinline)) char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                          char esc) {
+  Stops stops(delim, esc);
   char *w = r;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
@@ -174,12 +271,11 @@ extern "C" char *_stresep(char **stringp, const char *delim, int esc) noexcept {
     return nullptr;
 
   const char e = escape_byte(esc);
-  Stops stops(delim, e);
-  char *const stop = stops.find(tok);
+  char *const stop = Stops(delim, e).find(tok);
   if (*stop == '\0') {
     *stringp = nullptr;
   } else if (*stop == e) {
-    return unescape(stringp, tok, stop, stops, e);
+    return unescape(stringp, tok, stop, delim, e);
   } else {
     *stop = '\0';
     *stringp = stop + 1;

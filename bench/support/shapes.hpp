@@ -1,0 +1,63 @@
+// The text the benchmarks split, shared by the host benchmark and the target
+// cost driver so that both measure the same cells.
+#ifndef STRESEP_BENCH_SUPPORT_SHAPES_HPP
+#define STRESEP_BENCH_SUPPORT_SHAPES_HPP
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+namespace shapes {
+
+// The escape byte of every case that sets one.
+constexpr char kEsc = '%';
+
+// The delimiter sets: one byte, three, and sixteen.
+inline const char *const kDelimSets[] = {",", ",;:", ",;:|\t !#$&*+/<=>"};
+
+enum class Text {
+  letters, // a-z: every byte above the usual delimiters
+  prose,   // spaces, digits and punctuation, some below the delimiters
+};
+
+inline const char *text_name(Text t) {
+  return t == Text::letters ? "letters" : "prose";
+}
+
+// A token of `len` bytes of `text` that holds no byte of `delim` and no
+// escape, then `escapes` escaped delimiters (`delim[0]`) spread through it.
+inline std::string make_token(std::size_t len, Text text, std::size_t escapes,
+                              const std::string &delim) {
+  static const std::string prose = "the quick brown fox, 42 jumps (over) the lazy dog! ";
+  std::string tok(len, 'x');
+  for (std::size_t i = 0; i < len; ++i) {
+    char c = text == Text::letters ? static_cast<char>('a' + i % 26) : prose[i % prose.size()];
+    if (c == kEsc || delim.find(c) != std::string::npos)
+      c = '.';
+    tok[i] = c;
+  }
+  escapes = std::min(escapes, len / 2);
+  for (std::size_t k = 0; k < escapes; ++k) {
+    const std::size_t at = (2 * k + 1) * len / (2 * escapes) & ~std::size_t{1};
+    tok[at] = kEsc;
+    tok[at + 1] = delim[0];
+  }
+  return tok;
+}
+
+// A line of `tokens` tokens of one length, with delimiters taken in turn from
+// the set.
+inline std::string make_line(std::size_t tokens, std::size_t len, Text text, std::size_t escapes,
+                             const std::string &delim) {
+  std::string line;
+  for (std::size_t t = 0; t < tokens; ++t) {
+    if (t > 0)
+      line += delim[t % delim.size()];
+    line += make_token(len, text, escapes, delim);
+  }
+  return line;
+}
+
+} // namespace shapes
+
+#endif
