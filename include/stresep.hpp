@@ -1,5 +1,6 @@
 // stresep.hpp - the tokens of a string as a C++ range, split in place by
-// stresep() as the loop advances.
+// stresep() as the loop advances; and the write side, which escapes a token
+// so that it splits back whole.
 //
 //   char line[] = "alpha,be\\,ta,,gamma";
 //   for (char *token : stresep_tokens(line, ",", '\\'))
@@ -18,6 +19,8 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 class stresep_tokens {
 public:
@@ -71,5 +74,85 @@ private:
   int esc_;
   char *token_ = nullptr;
 };
+
+// Writing tokens back.
+//
+//   char out[32];
+//   std::size_t n = stresep_escape(out, sizeof out, "London, UK", ",", '\\');
+//   // out is "London\\, UK" (n = 11): stresep() with "," and '\\' gives
+//   // "London, UK" back.
+//
+//   std::string line;
+//   for (std::string_view field : {"Ada", "London, UK", "42"}) {
+//     if (!line.empty()) line += ',';
+//     stresep_escape_append(line, field, ",", '\\');   // Ada,London\, UK,42
+//   }
+//
+// Every byte of the token that is in delim, or that matches esc, gets the
+// escape byte in front of it, so that splitting the result with the same
+// delim and esc yields the token. esc is taken as stresep() takes it: a byte
+// matches when, read as a plain char widened to int, it equals esc; so pass
+// (char)0xE9 for the byte 0xE9 on either signedness. A token cannot be written
+// back when it holds a NUL byte (it would end the string), or when it holds a
+// byte of delim and esc is 0 or matches no char: both are reported, never
+// written wrongly.
+
+// What stresep_escape() returns for a token that cannot be written back.
+inline constexpr std::size_t stresep_unrepresentable = static_cast<std::size_t>(-1);
+
+namespace stresep_detail {
+constexpr bool in_set(char c, const char *delim) noexcept {
+  for (; *delim != '\0'; ++delim)
+    if (*delim == c)
+      return true;
+  return false;
+}
+// The byte that matches esc, or NUL when none can.
+constexpr char escape_byte(int esc) noexcept {
+  return static_cast<int>(static_cast<char>(esc)) == esc ? static_cast<char>(esc) : '\0';
+}
+} // namespace stresep_detail
+
+// Writes `token`, escaped, to out[0..size) and NUL-terminates it when it fits.
+// Returns the escaped length (without the NUL): when it is size or more,
+// nothing is written, and a buffer of that length plus one holds it. Returns
+// stresep_unrepresentable when the token cannot be written back.
+constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_view token,
+                                     const char *delim, int esc) noexcept {
+  const char e = stresep_detail::escape_byte(esc);
+  std::size_t n = token.size();
+  for (const char c : token) {
+    if (c == '\0')
+      return stresep_unrepresentable;
+    if ((e != '\0' && c == e) || stresep_detail::in_set(c, delim)) {
+      if (e == '\0')
+        return stresep_unrepresentable;
+      ++n;
+    }
+  }
+  if (n >= size)
+    return n;
+  for (const char c : token) {
+    if ((e != '\0' && c == e) || stresep_detail::in_set(c, delim))
+      *out++ = e;
+    *out++ = c;
+  }
+  *out = '\0';
+  return n;
+}
+
+// Appends `token`, escaped, to `out`. Returns false, and leaves `out` as it
+// was, when the token cannot be written back.
+inline bool stresep_escape_append(std::string &out, std::string_view token, const char *delim,
+                                  int esc) {
+  const std::size_t n = stresep_escape(nullptr, 0, token, delim, esc);
+  if (n == stresep_unrepresentable)
+    return false;
+  const std::size_t at = out.size();
+  out.resize(at + n + 1);
+  stresep_escape(out.data() + at, n + 1, token, delim, esc);
+  out.resize(at + n);
+  return true;
+}
 
 #endif // STRESEP_HPP

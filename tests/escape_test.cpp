@@ -1,0 +1,146 @@
+// The write side: escaping a token so that stresep() splits it back whole.
+#include <stresep.h>
+#include <stresep.hpp>
+
+#include <cstddef>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The fields of `line`, split with stresep().
+std::vector<std::string> split(std::string line, const char *delim, int esc) {
+  std::vector<std::string> out;
+  char *cursor = line.data();
+  while (char *token = stresep(&cursor, delim, esc))
+    out.emplace_back(token);
+  return out;
+}
+
+// Escapes each field and joins them with `joiner`.
+std::string join(const std::vector<std::string> &fields, char joiner, const char *delim, int esc) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0)
+      line += joiner;
+    EXPECT_TRUE(stresep_escape_append(line, fields[i], delim, esc)) << fields[i];
+  }
+  return line;
+}
+
+TEST(Escape, Examples) {
+  struct Case {
+    const char *token, *delim;
+    int esc;
+    const char *want;
+  } const cases[] = {
+      {"London, UK", ",", '\\', "London\\, UK"},
+      {"a\\b", ",", '\\', "a\\\\b"},
+      {"plain", ",;", '%', "plain"},
+      {"", ",", '\\', ""},
+      {",;%", ",;", '%', "%,%;%%"},
+      {"a,b", ",", ',', "a,,b"}, // the escape is also a delimiter
+      {"a,b", "", '\\', "a,b"},  // nothing to escape
+      {"a,b", ";", 0, "a,b"},    // no escape, and no delimiter in the token
+  };
+  for (const Case &c : cases) {
+    char out[32];
+    const std::size_t n = stresep_escape(out, sizeof out, c.token, c.delim, c.esc);
+    EXPECT_EQ(n, std::string(c.want).size()) << c.token;
+    EXPECT_STREQ(out, c.want) << c.token;
+  }
+}
+
+TEST(Escape, IsConstexpr) {
+  constexpr auto escaped = [] {
+    struct {
+      char s[8] = {};
+      std::size_t n = 0;
+    } r;
+    r.n = stresep_escape(r.s, sizeof r.s, "a,b", ",", '%');
+    return r;
+  }();
+  static_assert(escaped.n == 4 && escaped.s[1] == '%' && escaped.s[2] == ',');
+  static_assert(stresep_escape(nullptr, 0, "a,b", ",", 0) == stresep_unrepresentable);
+}
+
+TEST(Escape, UnrepresentableIsReported) {
+  char out[16] = "untouched";
+  // esc 0, or an escape no char can hold: a delimiter cannot be escaped.
+  EXPECT_EQ(stresep_escape(out, sizeof out, "a,b", ",", 0), stresep_unrepresentable);
+  EXPECT_EQ(stresep_escape(out, sizeof out, "a,b", ",", 300), stresep_unrepresentable);
+  // A NUL would end the string.
+  EXPECT_EQ(stresep_escape(out, sizeof out, std::string_view("a\0b", 3), ",", '\\'),
+            stresep_unrepresentable);
+  EXPECT_STREQ(out, "untouched");
+  std::string line = "kept";
+  EXPECT_FALSE(stresep_escape_append(line, "x,y", ",", 0));
+  EXPECT_EQ(line, "kept");
+}
+
+TEST(Escape, BufferOneByteShort) {
+  // "a%,b" needs 4 bytes and its NUL: 4 is one short, and writes nothing.
+  char out[5];
+  std::memset(out, 'z', sizeof out);
+  EXPECT_EQ(stresep_escape(out, 4, "a,b", ",", '%'), 4u);
+  EXPECT_EQ(std::string(out, sizeof out), "zzzzz");
+  EXPECT_EQ(stresep_escape(out, 5, "a,b", ",", '%'), 4u);
+  EXPECT_STREQ(out, "a%,b");
+  EXPECT_EQ(stresep_escape(nullptr, 0, "", ",", '%'), 0u);
+}
+
+TEST(Escape, EscapeAboveSevenBitsFollowsCharSignedness) {
+  const char e9 = static_cast<char>(0xE9);
+  const std::string token = std::string("a") + e9 + ",b";
+  // (char)0xE9 is the escape on both signednesses; the other form of the
+  // value matches no char, so the token then cannot be written.
+  const int as_char = e9, other = e9 < 0 ? 0xE9 : -23;
+  std::string line;
+  ASSERT_TRUE(stresep_escape_append(line, token, ",", as_char));
+  EXPECT_EQ(line, std::string("a") + e9 + e9 + e9 + ",b");
+  EXPECT_EQ(split(line, ",", as_char), std::vector<std::string>{token});
+  EXPECT_FALSE(stresep_escape_append(line, token, ",", other));
+}
+
+// Random fields of every byte but NUL, joined with a delimiter of the set and
+// split again: the same fields come back, for sets of 1 to 16 bytes, escapes
+// of either sign, and the escape inside the set.
+TEST(Escape, RoundTripsThroughStresep) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string delim;
+    const std::size_t set_size = 1 + rng() % 16;
+    while (delim.size() < set_size) {
+      const char c = static_cast<char>(1 + rng() % 255);
+      if (delim.find(c) == std::string::npos)
+        delim += c;
+    }
+    const char esc = round % 4 == 0 ? delim[rng() % delim.size()]
+                                    : static_cast<char>(1 + rng() % 255); // may be above 0x7F
+    std::vector<std::string> fields(1 + rng() % 6);
+    for (std::string &f : fields) {
+      f.resize(rng() % 12);
+      for (char &c : f) {
+        // Mostly bytes of the set and the escape, so that most fields need escapes.
+        const unsigned pick = rng() % 4;
+        c = pick == 0   ? esc
+            : pick == 1 ? delim[rng() % delim.size()]
+                        : static_cast<char>(1 + rng() % 255);
+      }
+    }
+    // The joiner is a delimiter that is not the escape (which always escapes).
+    std::string joiners = delim;
+    std::erase(joiners, esc);
+    if (joiners.empty())
+      fields.resize(1);
+    const char joiner = joiners.empty() ? '\0' : joiners[rng() % joiners.size()];
+    const std::string line = join(fields, joiner, delim.c_str(), esc);
+    ASSERT_EQ(split(line, delim.c_str(), esc), fields) << "round " << round;
+  }
+}
+
+} // namespace
