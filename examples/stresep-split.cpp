@@ -1,30 +1,38 @@
-// stresep-split: split each line of the input into tokens with stresep().
+// stresep-split: split each line of the input into tokens with stresep(), or
+// cut chosen fields out of it, escape-aware.
 //
-//   stresep-split [-d DELIMS] [-e ESC] [-0 | --json] [--sample] [FILE...]
+//   stresep-split [-d DELIMS] [-e ESC] [-f LIST [--output-delimiter=C]]
+//                 [-0 | --json] [--sample] [FILE...]
 //
 // Reads the named files, or standard input, line by line, splits each line at
 // the bytes of DELIMS (default ",") honouring the escape byte ESC (default
 // "\"; -e "" for none), and prints the tokens one per line, NUL-terminated
-// with -0, or as one JSON array per input line with --json. With --sample, or
-// with no files while standard input is a terminal, it splits a built-in
-// sample instead. Exit status: 0, 1 if a file could not be read or written,
-// 2 for a usage error.
+// with -0, or as one JSON array per input line with --json. With -f, it prints
+// the chosen fields of each line, joined by the output delimiter and escaped
+// so that the output splits back into the same fields. With --sample, or with
+// no files while standard input is a terminal, it splits a built-in sample
+// instead. Exit status: 0; 1 if a file could not be read or written, a line
+// held a NUL byte, or a field could not be written back; 2 for a usage error.
 #include <stresep.h>
+#include <stresep.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <stdio.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char *kUsage =
-    "usage: stresep-split [-d DELIMS] [-e ESC] [-0 | --json] [--sample] [FILE...]\n";
+constexpr const char *kUsage = "usage: stresep-split [-d DELIMS] [-e ESC] [-f LIST "
+                               "[--output-delimiter=C]] [-0 | --json] [--sample] [FILE...]\n";
 
 constexpr const char *kHelp =
     "Splits each line of the FILEs (or of standard input; \"-\" names it too) at\n"
@@ -32,13 +40,23 @@ constexpr const char *kHelp =
     "\n"
     "  -d DELIMS  delimiter bytes (default \",\"; \"\" keeps each line whole)\n"
     "  -e ESC     escape byte (default \"\\\"; \"\" for none)\n"
-    "  -0         end each token with a NUL byte instead of a newline\n"
-    "  --json     print one JSON array of strings per line\n"
+    "  -f LIST    print only these fields, numbered from 1: N, N-M, N-, -M, joined\n"
+    "             by commas (\"1,3-4\"); in input order, each once, one line per line\n"
+    "  --output-delimiter=C\n"
+    "             join the fields with the byte C (default: the first of DELIMS)\n"
+    "  -0         end each token (or each chosen field) with a NUL byte\n"
+    "  --json     print one JSON array of strings per line (of the chosen fields)\n"
     "  --sample   split a built-in sample (also the default on a terminal)\n"
     "  -h, --help show this help\n"
     "\n"
-    "A CR before the LF is not part of the last token; a NUL byte ends a line.\n"
-    "Exit status: 0 on success, 1 if a file could not be read, 2 for a usage error.\n";
+    "With -f, each field is escaped, so the output splits back into the same fields\n"
+    "with the same options; with -e \"\" a field that holds a delimiter cannot be, and\n"
+    "is reported. Unlike cut, a line with no delimiter is one field (field 1), and a\n"
+    "field that a line lacks is left out. --json prints valid UTF-8: a byte that is\n"
+    "not part of valid UTF-8 becomes U+FFFD. A CR before the LF is not part of the\n"
+    "last token. A NUL byte ends a line, and is reported.\n"
+    "Exit status: 0 on success; 1 if a file could not be read, a line held a NUL\n"
+    "byte or a field could not be written back; 2 for a usage error.\n";
 
 // Escaped delimiters, a doubled escape and an empty field.
 constexpr const char *kSample = "name,city,notes\n"
@@ -48,41 +66,155 @@ constexpr const char *kSample = "name,city,notes\n"
 
 enum class Format { kLines, kNul, kJson };
 
+// Fields chosen with -f: ranges of field numbers, from 1.
+struct Range {
+  std::size_t first, last;
+};
+
 struct Options {
   std::string delim = ",";
   int esc = '\\';
   Format format = Format::kLines;
   bool sample = false;
   bool format_given = false;
+  std::vector<Range> fields;  // empty: every token
+  std::size_t last_field = 0; // the highest field chosen (SIZE_MAX: open-ended)
+  int out_delim = -1;         // -1: the first byte of delim
+  std::string escape_set;     // with -f: the bytes a field must escape
 };
 
+// Where a problem with the input is reported from.
+struct Place {
+  const char *file;
+  std::size_t line = 0;
+  bool failed = false; // something was reported: exit 1
+};
+
+void report(Place &at, const char *what) {
+  std::fprintf(stderr, "stresep-split: %s:%zu: %s\n", at.file, at.line, what);
+  at.failed = true;
+}
+
+// Parses cut's LIST syntax: N, N-M, N-, -M, joined by commas.
+bool parse_fields(std::string_view list, Options &opt) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (comma != std::string_view::npos && list.empty())
+      return false;
+    const auto number = [](std::string_view digits, std::size_t &n) {
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+      n = std::stoul(std::string(digits));
+      return n > 0;
+    };
+    Range r{1, SIZE_MAX};
+    const std::size_t dash = item.find('-');
+    if (dash == std::string_view::npos) {
+      if (!number(item, r.first))
+        return false;
+      r.last = r.first;
+    } else {
+      if (item.size() == 1 || (dash > 0 && !number(item.substr(0, dash), r.first)) ||
+          (dash + 1 < item.size() && !number(item.substr(dash + 1), r.last)) || r.first > r.last)
+        return false;
+    }
+    opt.fields.push_back(r);
+    opt.last_field = std::max(opt.last_field, r.last);
+  }
+  return !opt.fields.empty();
+}
+
+bool chosen(const Options &opt, std::size_t field) {
+  if (opt.fields.empty())
+    return true;
+  for (const Range &r : opt.fields)
+    if (field >= r.first && field <= r.last)
+      return true;
+  return false;
+}
+
+// The length of the valid UTF-8 sequence at s, or 0 if there is none.
+std::size_t utf8_length(const unsigned char *s) {
+  const unsigned c = s[0];
+  if (c < 0x80)
+    return 1;
+  std::size_t n;
+  unsigned min, max = 0xBF, lead_min = 0x80; // the second byte's bounds
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    lead_min = c == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+    max = c == 0xED ? 0x9F : 0xBF;      // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    lead_min = c == 0xF0 ? 0x90 : 0x80;
+    max = c == 0xF4 ? 0x8F : 0xBF; // up to U+10FFFF
+  } else {
+    return 0;
+  }
+  min = lead_min;
+  for (std::size_t i = 1; i < n; ++i, min = 0x80, max = 0xBF)
+    if (s[i] < min || s[i] > max) // a NUL ends the string here too
+      return 0;
+  return n;
+}
+
+// Prints s as a JSON string, in valid UTF-8.
 void print_json_string(const char *s) {
   std::putchar('"');
-  for (; *s != '\0'; ++s) {
-    const auto c = static_cast<unsigned char>(*s);
-    if (c == '"' || c == '\\')
+  const auto *p = reinterpret_cast<const unsigned char *>(s);
+  while (*p != '\0') {
+    const unsigned c = *p;
+    if (c == '"' || c == '\\') {
       std::printf("\\%c", c);
-    else if (c < 0x20)
+      ++p;
+    } else if (c < 0x20) {
       std::printf("\\u%04x", c);
-    else
-      std::putchar(c);
+      ++p;
+    } else if (const std::size_t n = utf8_length(p); n > 0) {
+      std::fwrite(p, 1, n, stdout);
+      p += n;
+    } else {
+      std::fputs("\xEF\xBF\xBD", stdout); // U+FFFD for one byte that is not UTF-8
+      ++p;
+    }
   }
   std::putchar('"');
 }
 
-// Splits one line, without its LF, in place, and prints its tokens.
-void split_line(char *line, std::size_t len, const Options &opt) {
+// Splits one line, without its LF, in place, and prints its tokens, or the
+// chosen fields.
+void split_line(char *line, std::size_t len, const Options &opt, Place &at, std::string &joined) {
   if (len > 0 && line[len - 1] == '\r')
     line[len - 1] = '\0';
   char *cursor = line;
   const char *sep = "";
+  const bool cutting = !opt.fields.empty();
+  joined.clear();
   if (opt.format == Format::kJson)
     std::putchar('[');
+  std::size_t field = 0;
   while (char *token = stresep(&cursor, opt.delim.c_str(), opt.esc)) {
+    if (!chosen(opt, ++field))
+      continue;
     switch (opt.format) {
     case Format::kLines:
-      std::fputs(token, stdout);
-      std::putchar('\n');
+      if (!cutting) {
+        std::fputs(token, stdout);
+        std::putchar('\n');
+        break;
+      }
+      if (*sep != '\0') // not the first field printed
+        joined += static_cast<char>(opt.out_delim);
+      sep = ",";
+      if (!stresep_escape_append(joined, token, opt.escape_set.c_str(), opt.esc)) {
+        report(at, "a field holds a delimiter and there is no escape: written as it is");
+        joined += token;
+      }
       break;
     case Format::kNul:
       std::fputs(token, stdout);
@@ -94,20 +226,33 @@ void split_line(char *line, std::size_t len, const Options &opt) {
       sep = ",";
       break;
     }
+    if (field >= opt.last_field && cutting)
+      break; // no later field is chosen
   }
   if (opt.format == Format::kJson)
     std::fputs("]\n", stdout);
+  else if (cutting && opt.format == Format::kLines) {
+    joined += '\n';
+    std::fwrite(joined.data(), 1, joined.size(), stdout);
+  }
 }
 
 // Splits every line of `in`; false, with errno set, on a read error.
-bool split_stream(FILE *in, const Options &opt) {
+bool split_stream(FILE *in, const Options &opt, Place &at) {
   char *line = nullptr;
   std::size_t capacity = 0;
+  std::string joined;
   ssize_t len;
   while ((len = getline(&line, &capacity, in)) >= 0) {
+    ++at.line;
     if (len > 0 && line[len - 1] == '\n')
       line[--len] = '\0';
-    split_line(line, static_cast<std::size_t>(len), opt);
+    const std::size_t text = std::strlen(line);
+    if (text < static_cast<std::size_t>(len)) {
+      report(at, "a NUL byte ends the line early: the rest of the line is left out");
+      len = static_cast<ssize_t>(text);
+    }
+    split_line(line, static_cast<std::size_t>(len), opt, at, joined);
   }
   const bool ok = !std::ferror(in);
   std::free(line);
@@ -133,7 +278,9 @@ void show_sample(const Options &opt) {
       while (char *token = stresep(&cursor, opt.delim.c_str(), opt.esc))
         std::printf("  [%s]\n", token);
     } else {
-      split_line(line.data(), line.size(), opt);
+      Place at{"sample"};
+      std::string joined;
+      split_line(line.data(), line.size(), opt, at, joined);
     }
   }
 }
@@ -168,7 +315,11 @@ int main(int argc, char **argv) {
         return usage_error("-0 and --json cannot be used together");
       opt.format = f;
       opt.format_given = true;
-    } else if (arg.substr(0, 2) == "-d" || arg.substr(0, 2) == "-e") {
+    } else if (arg.substr(0, 19) == "--output-delimiter=") {
+      if (arg.size() != 20)
+        return usage_error("the output delimiter must be one byte");
+      opt.out_delim = static_cast<unsigned char>(arg[19]);
+    } else if (arg.substr(0, 2) == "-d" || arg.substr(0, 2) == "-e" || arg.substr(0, 2) == "-f") {
       // The value follows, attached ("-d;") or as the next argument.
       std::string value;
       if (arg.size() > 2) {
@@ -178,7 +329,10 @@ int main(int argc, char **argv) {
       } else {
         return usage_error("option '" + std::string(arg) + "' needs an argument");
       }
-      if (arg[1] == 'd') {
+      if (arg[1] == 'f') {
+        if (!parse_fields(value, opt))
+          return usage_error("invalid field list \"" + value + "\"");
+      } else if (arg[1] == 'd') {
         opt.delim = value;
       } else if (value.size() > 1) {
         return usage_error("the escape must be one byte, or \"\" for none, not \"" + value + "\"");
@@ -191,22 +345,37 @@ int main(int argc, char **argv) {
     }
   }
 
+  if (opt.out_delim >= 0 && opt.fields.empty())
+    return usage_error("--output-delimiter needs -f");
+  if (opt.out_delim < 0)
+    opt.out_delim = opt.delim.empty() ? ',' : static_cast<unsigned char>(opt.delim[0]);
+  if (opt.out_delim == 0 || (opt.esc != 0 && static_cast<char>(opt.out_delim) == opt.esc))
+    return usage_error("the output delimiter cannot be NUL or the escape");
+  // A field is escaped for the delimiters it is read back with.
+  opt.escape_set = opt.delim;
+  if (opt.delim.find(static_cast<char>(opt.out_delim)) == std::string::npos)
+    opt.escape_set += static_cast<char>(opt.out_delim);
+
   int status = 0;
   if (opt.sample || (i == argc && isatty(STDIN_FILENO))) {
     show_sample(opt);
   } else if (i == argc) {
-    if (!split_stream(stdin, opt)) {
+    Place at{"standard input"};
+    if (!split_stream(stdin, opt, at)) {
       std::fprintf(stderr, "stresep-split: standard input: %s\n", std::strerror(errno));
       status = 1;
     }
+    status |= at.failed;
   } else {
     for (; i < argc; ++i) {
       const bool is_stdin = std::strcmp(argv[i], "-") == 0;
       FILE *in = is_stdin ? stdin : std::fopen(argv[i], "r");
-      if (in == nullptr || !split_stream(in, opt)) {
+      Place at{is_stdin ? "standard input" : argv[i]};
+      if (in == nullptr || !split_stream(in, opt, at)) {
         std::fprintf(stderr, "stresep-split: %s: %s\n", argv[i], std::strerror(errno));
         status = 1;
       }
+      status |= at.failed;
       if (in != nullptr && !is_stdin)
         std::fclose(in);
     }

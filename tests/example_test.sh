@@ -76,6 +76,26 @@ stderr_has "missing argument message" "option '-d' needs an argument"
 expect "escape too long" 2 '' -e ab </dev/null
 stderr_has "escape message" 'the escape must be one byte'
 expect "two formats" 2 '' -0 --json </dev/null
+# -f: cut's field lists, in input order, each field once and escaped again.
+printf 'Ada,London\\, UK,42\nBob,Paris,7,extra\nsolo\n' >"$tmp/people"
+expect "one field" 0 'London\\, UK\nParis\n\n' -f 2 "$tmp/people"
+expect "list and open range" 0 'Ada,42\nBob,7,extra\nsolo\n' -f 3-,1 "$tmp/people"
+expect "range to" 0 'Ada;London\\, UK\nBob;Paris\nsolo\n' -f -2 --output-delimiter=';' \
+  "$tmp/people"
+expect "fields as json" 0 '["London, UK"]\n["Paris"]\n[]\n' -f 2 --json "$tmp/people"
+expect "fields with nul" 0 'London, UK\0Paris\0' -f 2 -0 "$tmp/people"
+expect "round trip" 0 'London\\, UK\nParis\n\n' -f 1 < <("${prog[@]}" -f 2-3 "$tmp/people")
+expect "field list" 2 '' -f 0 </dev/null
+stderr_has "field list message" 'invalid field list "0"'
+expect "output delimiter alone" 2 '' --output-delimiter=';' </dev/null
+printf 'a;b,c\n' >"$tmp/semi"
+expect "field not written back" 1 'a;b;c\n' -e '' -f 1,2 --output-delimiter=';' "$tmp/semi"
+stderr_has "file and line named" "$tmp/semi:1: a field holds a delimiter"
+expect "nul in a line" 1 'a\nb\nc\n' < <(printf 'x\nz\na,b\0hidden\nc\n' | tail -n +3)
+stderr_has "nul reported" "standard input:1: a NUL byte"
+expect "json is utf-8" 0 '["a\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd"]\n' -d '' --json \
+  < <(printf 'a\xff\xc3\xa9\xed\xa0\n')
+
 expect "help" 0 "$("${prog[@]}" --help)\n" --help
 
 # The sample: asked for, or by default on a terminal.
