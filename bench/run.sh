@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds and runs the benchmarks, then writes into bench/results/:
 #   results.md      the machine, and the ratio table (our time / the peer's)
 #   throughput.dat  throughput against token length, for the chart

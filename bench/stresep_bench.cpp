@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // stresep against the routines a user would otherwise pick, measured side by
 // side in one run: the C library's strsep (no escapes), strtok_r (merges runs
 // of delimiters: a speed reference only), Boost's escaped_list_separator

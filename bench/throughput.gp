@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Throughput against token length, from the data the benchmark writes.
 # gnuplot -e "data='DIR/throughput.dat'; output='DIR/throughput.svg'" bench/throughput.gp
 set terminal svg size 720,440 dynamic font "sans,12" background "white"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // stresep-split: split each line of the input into tokens with stresep(), or
 // cut chosen fields out of it, escape-aware.
 //

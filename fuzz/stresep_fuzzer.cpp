@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libFuzzer target: the routine against the reference model on hostile input.
 // The delimiter set lies flush against an inaccessible page, and the string is
 // walked twice: flush against an inaccessible page (a read past it faults),

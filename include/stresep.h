@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * stresep.h - split a string in place at delimiters, honouring an escape byte.
  *

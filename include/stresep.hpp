@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // stresep.hpp - the tokens of a string as a C++ range, split in place by
 // stresep() as the loop advances; and the write side, which escapes a token
 // so that it splits back whole.

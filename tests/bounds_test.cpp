@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Strings placed against inaccessible or read-only pages: a read before the
 // first byte or past the terminator, or a write to the terminator, faults.
 #include <stresep.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Checks the symbols of the built libraries:
 #  - both show _stresep as a global text symbol and stresep as a weak one;
 #  - the shared library exports nothing else and needs only the C library;

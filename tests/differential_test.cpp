@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The routine against the reference model: every short string over a small
 // alphabet, random long strings over all byte values, and, with escapes off,
 // the C library's strsep.

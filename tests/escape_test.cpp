@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The write side: escaping a token so that stresep() splits it back whole.
 #include <stresep.h>
 #include <stresep.hpp>
@@ -98,7 +99,7 @@ TEST(Escape, EscapeAboveSevenBitsFollowsCharSignedness) {
   const std::string token = std::string("a") + e9 + ",b";
   // (char)0xE9 is the escape on both signednesses; the other form of the
   // value matches no char, so the token then cannot be written.
-  const int as_char = e9, other = e9 < 0 ? 0xE9 : -23;
+  const int as_char = e9, other = as_char == 0xE9 ? -23 : 0xE9;
   std::string line;
   ASSERT_TRUE(stresep_escape_append(line, token, ",", as_char));
   EXPECT_EQ(line, std::string("a") + e9 + e9 + e9 + ",b");

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Drives the stresep-split example through its options, inputs and errors.
 # Usage: example_test.sh PROGRAM [EMULATOR...]
 set -uo pipefail

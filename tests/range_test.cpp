@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C++ range over the tokens of a buffer.
 #include <stresep.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Several threads splitting their own buffers at once must each get exactly
 // what a lone caller gets.
 #include <stresep.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Behaviour of single calls and short walks, checked byte for byte.
 #include <stresep.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * A program that defines its own stresep and links the static library: the
  * link must succeed, stresep must be this program's, and _stresep must still

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The text the benchmarks split, shared by the host benchmark and the target
 // cost driver so that both measure the same cells.
 #ifndef STRESEP_BENCH_SUPPORT_SHAPES_HPP

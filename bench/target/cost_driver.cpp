@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Splits one benchmark cell with one routine, for counting the instructions
 // it executes under an emulator: run it once with the routine `none`, which
 // only builds the input, and subtract that count from the routine's.

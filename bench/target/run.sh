@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Counts the instructions that splitting costs on the PowerPC target: builds
 # the cost driver for it (preset ppc-bench: the default build, the target's C
 # library linked statically), runs every cell under qemu-ppc logging one line

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # 32-bit big-endian PowerPC, System V ABI, with Debian's cross compiler
 # (g++-powerpc-linux-gnu). Test programs run under user-mode emulation
 # (qemu-user), so ctest works as on the host.

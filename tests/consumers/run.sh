@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs the library into a temporary prefix and builds and runs two
 # consumers against it: a C program through pkg-config, and a C++ program
 # through find_package, linked with the shared and with the static library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A string inside a larger buffer whose other bytes are known, so a test can
 // tell that a call wrote nothing outside the string.
 #ifndef STRESEP_TESTS_BUFFER_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Pages of memory with inaccessible pages around them, so that a read or a
 // write one byte out of bounds faults at once.
 #ifndef STRESEP_TESTS_GUARDED_PAGES_HPP

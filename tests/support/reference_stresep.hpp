@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The splitting routine's plain definition, kept as the model that the
 // library's routine must agree with byte for byte. It is deliberately naive:
 // a strlen of the whole rest on every call, a memmove of the whole rest for

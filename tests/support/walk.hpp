@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Walking a string to its end with two splitters in lockstep, for tests and
 // fuzzing that compare the library's routine with the reference model.
 #ifndef STRESEP_TESTS_WALK_HPP

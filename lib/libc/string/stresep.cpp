@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // stresep: take the next token off a string, in place, honouring an escape byte.
 //
 // Results are those of the plain definition: scan byte by byte; an escape is

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* Builds against an installed stresep through pkg-config, as a C program. */
 #include <stresep.h>
 

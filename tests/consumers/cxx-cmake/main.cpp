@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Builds against an installed stresep through find_package, as C++.
 #include <stresep.hpp>
 
