@@ -27,7 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include <stdio.h>
+#include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 namespace {
@@ -187,15 +188,20 @@ void print_json_string(const char *s) {
   std::putchar('"');
 }
 
-// Splits one line, without its LF, in place, and prints its tokens, or the
-// chosen fields.
+// Writes out what the cut fields of the lines before have gathered in `joined`.
+void flush(std::string &joined) {
+  std::fwrite(joined.data(), 1, joined.size(), stdout);
+  joined.clear();
+}
+
+// Splits one line, without its LF, in place, and prints its tokens; or adds
+// the chosen fields to `joined`, written out in large blocks.
 void split_line(char *line, std::size_t len, const Options &opt, Place &at, std::string &joined) {
   if (len > 0 && line[len - 1] == '\r')
     line[len - 1] = '\0';
   char *cursor = line;
   const char *sep = "";
   const bool cutting = !opt.fields.empty();
-  joined.clear();
   if (opt.format == Format::kJson)
     std::putchar('[');
   std::size_t field = 0;
@@ -234,30 +240,91 @@ void split_line(char *line, std::size_t len, const Options &opt, Place &at, std:
     std::fputs("]\n", stdout);
   else if (cutting && opt.format == Format::kLines) {
     joined += '\n';
-    std::fwrite(joined.data(), 1, joined.size(), stdout);
+    if (joined.size() >= std::size_t{1} << 16)
+      flush(joined);
   }
 }
 
-// Splits every line of `in`; false, with errno set, on a read error.
-bool split_stream(FILE *in, const Options &opt, Place &at) {
-  char *line = nullptr;
-  std::size_t capacity = 0;
-  std::string joined;
-  ssize_t len;
-  while ((len = getline(&line, &capacity, in)) >= 0) {
-    ++at.line;
-    if (len > 0 && line[len - 1] == '\n')
-      line[--len] = '\0';
-    const std::size_t text = std::strlen(line);
-    if (text < static_cast<std::size_t>(len)) {
-      report(at, "a NUL byte ends the line early: the rest of the line is left out");
-      len = static_cast<ssize_t>(text);
+// Reads the lines of a file descriptor in large blocks and hands each out
+// where it lies in the buffer, its LF replaced by a NUL. A read returns what
+// is there, so lines from a pipe are split as they come.
+class LineReader {
+public:
+  explicit LineReader(int fd) : fd_(fd), buf_(std::size_t{1} << 16) {}
+
+  // The next line and its length, and whether it holds a NUL byte; false at
+  // the end, or on a read error (errno set, error() true).
+  bool next(char *&line, std::size_t &len, bool &has_nul) {
+    for (;;) {
+      char *start = buf_.data() + begin_;
+      auto *lf = static_cast<char *>(std::memchr(start, '\n', end_ - begin_));
+      if (lf == nullptr && !eof_) {
+        fill();
+        continue;
+      }
+      if (lf == nullptr && begin_ == end_)
+        return false;
+      const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(lf - buf_.data()) : end_;
+      // NULs are looked for once per block, not once per line.
+      if (!nul_known_ || nul_ < begin_) {
+        nul_known_ = true;
+        const void *nul = std::memchr(start, '\0', end_ - begin_);
+        nul_ = nul != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nul) - buf_.data())
+                              : end_;
+      }
+      has_nul = nul_ < stop;
+      buf_[stop] = '\0'; // the LF, or at the end the byte kept free for this
+      line = start;
+      len = stop - begin_;
+      begin_ = lf != nullptr ? stop + 1 : end_;
+      return true;
     }
-    split_line(line, static_cast<std::size_t>(len), opt, at, joined);
   }
-  const bool ok = !std::ferror(in);
-  std::free(line);
-  return ok;
+  bool error() const { return error_; }
+
+private:
+  // Moves the start of a line to the front and reads more after it.
+  void fill() {
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    if (buf_.size() - end_ < 2)
+      buf_.resize(buf_.size() * 2);
+    ssize_t n;
+    do
+      n = read(fd_, buf_.data() + end_, buf_.size() - end_ - 1);
+    while (n < 0 && errno == EINTR);
+    if (n > 0)
+      end_ += static_cast<std::size_t>(n);
+    else
+      eof_ = true, error_ = n < 0;
+    nul_known_ = false;
+  }
+
+  int fd_;
+  std::vector<char> buf_;
+  std::size_t begin_ = 0, end_ = 0;
+  std::size_t nul_ = 0; // where the next NUL byte is, or end_, when nul_known_
+  bool nul_known_ = false, eof_ = false, error_ = false;
+};
+
+// Splits every line of `fd`; false, with errno set, on a read error.
+bool split_stream(int fd, const Options &opt, Place &at) {
+  LineReader reader(fd);
+  std::string joined;
+  char *line;
+  std::size_t len;
+  bool has_nul;
+  while (reader.next(line, len, has_nul)) {
+    ++at.line;
+    if (has_nul) {
+      report(at, "a NUL byte ends the line early: the rest of the line is left out");
+      len = std::strlen(line);
+    }
+    split_line(line, len, opt, at, joined);
+  }
+  flush(joined);
+  return !reader.error();
 }
 
 void show_sample(const Options &opt) {
@@ -282,6 +349,7 @@ void show_sample(const Options &opt) {
       Place at{"sample"};
       std::string joined;
       split_line(line.data(), line.size(), opt, at, joined);
+      flush(joined);
     }
   }
 }
@@ -357,12 +425,14 @@ int main(int argc, char **argv) {
   if (opt.delim.find(static_cast<char>(opt.out_delim)) == std::string::npos)
     opt.escape_set += static_cast<char>(opt.out_delim);
 
+  // One thread writes: stdio need not lock for each call.
+  __fsetlocking(stdout, FSETLOCKING_BYCALLER);
   int status = 0;
   if (opt.sample || (i == argc && isatty(STDIN_FILENO))) {
     show_sample(opt);
   } else if (i == argc) {
     Place at{"standard input"};
-    if (!split_stream(stdin, opt, at)) {
+    if (!split_stream(STDIN_FILENO, opt, at)) {
       std::fprintf(stderr, "stresep-split: standard input: %s\n", std::strerror(errno));
       status = 1;
     }
@@ -370,15 +440,15 @@ int main(int argc, char **argv) {
   } else {
     for (; i < argc; ++i) {
       const bool is_stdin = std::strcmp(argv[i], "-") == 0;
-      FILE *in = is_stdin ? stdin : std::fopen(argv[i], "r");
+      const int fd = is_stdin ? STDIN_FILENO : open(argv[i], O_RDONLY | O_CLOEXEC);
       Place at{is_stdin ? "standard input" : argv[i]};
-      if (in == nullptr || !split_stream(in, opt, at)) {
+      if (fd < 0 || !split_stream(fd, opt, at)) {
         std::fprintf(stderr, "stresep-split: %s: %s\n", argv[i], std::strerror(errno));
         status = 1;
       }
       status |= at.failed;
-      if (in != nullptr && !is_stdin)
-        std::fclose(in);
+      if (fd >= 0 && !is_stdin)
+        close(fd);
     }
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -102,15 +102,53 @@ private:
 inline constexpr std::size_t stresep_unrepresentable = static_cast<std::size_t>(-1);
 
 namespace stresep_detail {
-constexpr bool in_set(char c, const char *delim) noexcept {
-  for (; *delim != '\0'; ++delim)
-    if (*delim == c)
-      return true;
-  return false;
-}
 // The byte that matches esc, or NUL when none can.
 constexpr char escape_byte(int esc) noexcept {
   return static_cast<int>(static_cast<char>(esc)) == esc ? static_cast<char>(esc) : '\0';
+}
+
+// The bytes that need an escape in front of them: those of delim and the
+// escape; and NUL, which no escape can save.
+class Marked {
+public:
+  constexpr Marked(const char *delim, char e) noexcept {
+    mark('\0');
+    mark(e);
+    for (; *delim != '\0'; ++delim)
+      mark(*delim);
+  }
+  constexpr bool operator()(char c) const noexcept {
+    return byte_[static_cast<unsigned char>(c)];
+  }
+
+private:
+  constexpr void mark(char c) noexcept { byte_[static_cast<unsigned char>(c)] = true; }
+  bool byte_[256] = {};
+};
+
+// The escaped length of token, or stresep_unrepresentable.
+constexpr std::size_t escaped_size(std::string_view token, const Marked &marked, char e) noexcept {
+  std::size_t n = token.size();
+  for (const char c : token)
+    n += marked(c);
+  // Something to escape: that needs a usable escape, and no NUL in the token.
+  if (n > token.size() && (e == '\0' || token.find('\0') != std::string_view::npos))
+    return stresep_unrepresentable;
+  return n;
+}
+
+// Writes token escaped, n bytes as escaped_size() gave, to out.
+constexpr void write_escaped(char *out, std::string_view token, std::size_t n,
+                             const Marked &marked, char e) noexcept {
+  if (n == token.size()) {
+    std::char_traits<char>::copy(out, token.data(), n);
+    return;
+  }
+  for (const char c : token) {
+    if (marked(c))
+      *out++ = e;
+    *out++ = c;
+  }
 }
 } // namespace stresep_detail
 
@@ -121,24 +159,12 @@ constexpr char escape_byte(int esc) noexcept {
 constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_view token,
                                      const char *delim, int esc) noexcept {
   const char e = stresep_detail::escape_byte(esc);
-  std::size_t n = token.size();
-  for (const char c : token) {
-    if (c == '\0')
-      return stresep_unrepresentable;
-    if ((e != '\0' && c == e) || stresep_detail::in_set(c, delim)) {
-      if (e == '\0')
-        return stresep_unrepresentable;
-      ++n;
-    }
-  }
-  if (n >= size)
+  const stresep_detail::Marked marked(delim, e);
+  const std::size_t n = stresep_detail::escaped_size(token, marked, e);
+  if (n == stresep_unrepresentable || n >= size)
     return n;
-  for (const char c : token) {
-    if ((e != '\0' && c == e) || stresep_detail::in_set(c, delim))
-      *out++ = e;
-    *out++ = c;
-  }
-  *out = '\0';
+  stresep_detail::write_escaped(out, token, n, marked, e);
+  out[n] = '\0';
   return n;
 }
 
@@ -146,13 +172,14 @@ constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_vi
 // was, when the token cannot be written back.
 inline bool stresep_escape_append(std::string &out, std::string_view token, const char *delim,
                                   int esc) {
-  const std::size_t n = stresep_escape(nullptr, 0, token, delim, esc);
+  const char e = stresep_detail::escape_byte(esc);
+  const stresep_detail::Marked marked(delim, e);
+  const std::size_t n = stresep_detail::escaped_size(token, marked, e);
   if (n == stresep_unrepresentable)
     return false;
   const std::size_t at = out.size();
-  out.resize(at + n + 1);
-  stresep_escape(out.data() + at, n + 1, token, delim, esc);
   out.resize(at + n);
+  stresep_detail::write_escaped(out.data() + at, token, n, marked, e);
   return true;
 }
 
