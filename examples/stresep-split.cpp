@@ -269,8 +269,9 @@ public:
       if (!nul_known_ || nul_ < begin_) {
         nul_known_ = true;
         const void *nul = std::memchr(start, '\0', end_ - begin_);
-        nul_ = nul != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nul) - buf_.data())
-                              : end_;
+        nul_ = nul != nullptr
+                   ? static_cast<std::size_t>(static_cast<const char *>(nul) - buf_.data())
+                   : end_;
       }
       has_nul = nul_ < stop;
       buf_[stop] = '\0'; // the LF, or at the end the byte kept free for this

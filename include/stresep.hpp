@@ -117,9 +117,7 @@ public:
     for (; *delim != '\0'; ++delim)
       mark(*delim);
   }
-  constexpr bool operator()(char c) const noexcept {
-    return byte_[static_cast<unsigned char>(c)];
-  }
+  constexpr bool operator()(char c) const noexcept { return byte_[static_cast<unsigned char>(c)]; }
 
 private:
   constexpr void mark(char c) noexcept { byte_[static_cast<unsigned char>(c)] = true; }
@@ -138,8 +136,8 @@ constexpr std::size_t escaped_size(std::string_view token, const Marked &marked,
 }
 
 // Writes token escaped, n bytes as escaped_size() gave, to out.
-constexpr void write_escaped(char *out, std::string_view token, std::size_t n,
-                             const Marked &marked, char e) noexcept {
+constexpr void write_escaped(char *out, std::string_view token, std::size_t n, const Marked &marked,
+                             char e) noexcept {
   if (n == token.size()) {
     std::char_traits<char>::copy(out, token.data(), n);
     return;
