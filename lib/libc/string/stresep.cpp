@@ -82,6 +82,7 @@ public:
   char *find(char *p) {
     if (inline_) {
       if constexpr (kLibraryScan) {
+#pragma GCC unroll 16
         for (size_t i = 0; i < kInlineBytes; ++i, ++p)
           if (has(*p))
             return p;
@@ -102,6 +103,7 @@ public:
     if (inline_) {
       const Stops near = *this; // a copy, which the stores through w cannot alias
       if constexpr (kLibraryScan) {
+#pragma GCC unroll 16
         for (size_t i = 0; i < kInlineBytes; ++i, ++r, ++w) {
           if (near.has(*r))
             return;
