@@ -127,13 +127,23 @@ public:
   }
 
 private:
-  static unsigned u(char c) { return static_cast<unsigned char>(c); }
-  static unsigned max(unsigned a, unsigned b) { return a > b ? a : b; }
-  static unsigned min(unsigned a, unsigned b) { return a < b ? a : b; }
-  static unsigned low(char c) { return c != '\0' ? u(c) : 256; }
+  static unsigned u(char c) {
+    return static_cast<unsigned char>(c);
+  }
+  static unsigned max(unsigned a, unsigned b) {
+    return a > b ? a : b;
+  }
+  static unsigned min(unsigned a, unsigned b) {
+    return a < b ? a : b;
+  }
+  static unsigned low(char c) {
+    return c != '\0' ? u(c) : 256;
+  }
 
   // Whether c is a stop of the inline set.
-  bool has(char c) const { return u(c) <= high_ && has_low(u(c)); }
+  bool has(char c) const {
+    return u(c) <= high_ && has_low(u(c));
+  }
   // The same, for a byte c no higher than the highest stop.
   bool has_low(unsigned c) const {
     if (!kLibraryScan && c < low_)
