@@ -135,18 +135,16 @@ constexpr std::size_t escaped_size(std::string_view token, const Marked &marked,
   return n;
 }
 
-// Writes token escaped, n bytes as escaped_size() gave, to out.
-constexpr void write_escaped(char *out, std::string_view token, std::size_t n, const Marked &marked,
-                             char e) noexcept {
-  if (n == token.size()) {
-    std::char_traits<char>::copy(out, token.data(), n);
-    return;
-  }
+// Writes token escaped to out, which has room for n bytes as escaped_size()
+// gave, or for twice the token; returns the end.
+constexpr char *write_escaped(char *out, std::string_view token, const Marked &marked,
+                              char e) noexcept {
   for (const char c : token) {
-    if (marked(c))
-      *out++ = e;
+    *out = e; // kept only when c is marked
+    out += marked(c);
     *out++ = c;
   }
+  return out;
 }
 } // namespace stresep_detail
 
@@ -161,7 +159,10 @@ constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_vi
   const std::size_t n = stresep_detail::escaped_size(token, marked, e);
   if (n == stresep_unrepresentable || n >= size)
     return n;
-  stresep_detail::write_escaped(out, token, n, marked, e);
+  if (n == token.size())
+    std::char_traits<char>::copy(out, token.data(), n);
+  else
+    stresep_detail::write_escaped(out, token, marked, e);
   out[n] = '\0';
   return n;
 }
@@ -172,12 +173,18 @@ inline bool stresep_escape_append(std::string &out, std::string_view token, cons
                                   int esc) {
   const char e = stresep_detail::escape_byte(esc);
   const stresep_detail::Marked marked(delim, e);
-  const std::size_t n = stresep_detail::escaped_size(token, marked, e);
-  if (n == stresep_unrepresentable)
-    return false;
+  if (e == '\0' || token.find('\0') != std::string_view::npos) {
+    // Only a token with nothing to escape can be written.
+    if (stresep_detail::escaped_size(token, marked, e) == stresep_unrepresentable)
+      return false;
+    out += token;
+    return true;
+  }
+  // Every byte can be written: one pass, into room for the worst case.
   const std::size_t at = out.size();
-  out.resize(at + n);
-  stresep_detail::write_escaped(out.data() + at, token, n, marked, e);
+  out.resize(at + 2 * token.size());
+  const char *end = stresep_detail::write_escaped(out.data() + at, token, marked, e);
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return true;
 }
 
