@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Builds and runs the benchmarks, then writes into bench/results/:
 #   results.md      the machine, and the ratio table (our time / the peer's)
+#   summary.md      the best and worst ratio per mode and peer, and where
 #   throughput.dat  throughput against token length, for the chart
 #   throughput.svg  the chart (needs gnuplot)
 # Extra arguments go to the benchmark binary, e.g. --benchmark_filter=records.
@@ -21,6 +22,11 @@ out/bench/bench/stresep_bench --benchmark_repetitions=5 --benchmark_enable_rando
   cat "$dir/table.md"
 } >"$dir/results.md"
 rm "$dir/table.md"
+{
+  head -n 2 "$dir/results.md"
+  echo
+  python3 bench/summary.py "$dir/results.md"
+} >"$dir/summary.md"
 if command -v gnuplot >/dev/null; then
   gnuplot -e "data='$dir/throughput.dat'; output='$dir/throughput.svg'" bench/throughput.gp
 fi

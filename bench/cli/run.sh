@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Times stresep-split -f 2 as a user would, with hyperfine, on about 50 MB of
+# short records that hold escapes, against cut -d, -f2 and awk -F, (both wrong
+# on escaped delimiters: speed references only) and Python's csv module with
+# an escape character. The program is the default build (RelWithDebInfo).
+# Writes bench/results/cli.md.
+#
+#   bench/cli/run.sh [SIZE_BYTES]     (ROUNDS=4 rounds by default)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+size=${1:-50000000}
+
+cmake -S . -B out/cli -G Ninja -DSTRESEP_BUILD_TESTS=OFF >/dev/null
+cmake --build out/cli --target stresep-split >/dev/null
+split=out/cli/examples/stresep-split
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+records=$work/records.csv
+python3 bench/cli/records.py "$size" >"$records"
+
+# The escape-aware results must agree; count where the others differ.
+"$split" -f 2 "$records" >"$work/stresep"
+python3 bench/cli/python_cut.py "$records" >"$work/python"
+cmp -s "$work/stresep" "$work/python" ||
+  { echo "stresep-split and Python's csv module disagree" >&2; exit 1; }
+cut -d, -f2 "$records" >"$work/cut"
+lines=$(wc -l <"$records")
+wrong=$(paste -d '\n' "$work/stresep" "$work/cut" | paste - - -d '\t' | awk -F'\t' '$1 != $2' | wc -l)
+
+# Rounds of a few runs per command, in turn, so that a slow spell of the
+# machine falls on every command alike; the figures are over all runs.
+names=("stresep-split -f 2" "cut -d, -f2" "awk -F, '{print \$2}'" "python3 csv")
+commands=("$split -f 2 $records" "cut -d, -f2 $records" "awk -F, {print\$2} $records"
+  "python3 bench/cli/python_cut.py $records")
+rounds=${ROUNDS:-4}
+for ((r = 0; r < rounds; ++r)); do
+  for c in "${!names[@]}"; do
+    hyperfine --shell=none --output=pipe --warmup 2 --runs 5 --style none \
+      --export-json "$work/times-$r-$c.json" -n "${names[c]}" "${commands[c]}"
+  done
+done
+
+python3 - "$work" "$(stat -c %s "$records")" "$lines" "$wrong" "$(uname -m)" "$rounds" \
+  >bench/results/cli.md <<'PY'
+import glob, json, statistics, sys
+work, size, lines, wrong, machine, rounds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), \
+    int(sys.argv[4]), sys.argv[5], int(sys.argv[6])
+times = {}
+for f in sorted(glob.glob(f"{work}/times-*.json")):
+    for r in json.load(open(f))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+ours = times["stresep-split -f 2"]
+print(f"Field 2 of {lines} lines ({size / 1e6:.0f} MB of short records with escapes), on")
+print(f"{machine}: hyperfine, {rounds} rounds of 2 warm-up and 5 timed runs per command in")
+print("turn, output through a pipe. stresep-split in the default build (RelWithDebInfo,")
+print(f"-O2 -g). cut and awk print another field than the one meant on {wrong} of the")
+print("lines (they do not know escapes).\n")
+print("| command | best ms | median ms | stresep-split / this (best) | (median) |")
+print("|---|---:|---:|---:|---:|")
+for name, t in times.items():
+    print(f"| `{name}` | {min(t) * 1e3:.0f} | {statistics.median(t) * 1e3:.0f} | "
+          f"{min(ours) / min(t):.2f} | {statistics.median(ours) / statistics.median(t):.2f} |")
+PY
+cat bench/results/cli.md
