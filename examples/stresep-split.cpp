@@ -130,12 +130,9 @@ bool parse_fields(std::string_view list, Options &opt) {
 }
 
 bool chosen(const Options &opt, std::size_t field) {
-  if (opt.fields.empty())
-    return true;
-  for (const Range &r : opt.fields)
-    if (field >= r.first && field <= r.last)
-      return true;
-  return false;
+  return opt.fields.empty() ||
+         std::any_of(opt.fields.begin(), opt.fields.end(),
+                     [&](const Range &r) { return field >= r.first && field <= r.last; });
 }
 
 // The length of the valid UTF-8 sequence at s, or 0 if there is none.
@@ -144,7 +141,8 @@ std::size_t utf8_length(const unsigned char *s) {
   if (c < 0x80)
     return 1;
   std::size_t n;
-  unsigned min, max = 0xBF, lead_min = 0x80; // the second byte's bounds
+  unsigned max = 0xBF;      // the second byte's bounds: at most max,
+  unsigned lead_min = 0x80; // and at least lead_min
   if (c >= 0xC2 && c <= 0xDF) {
     n = 2;
   } else if (c >= 0xE0 && c <= 0xEF) {
@@ -158,7 +156,7 @@ std::size_t utf8_length(const unsigned char *s) {
   } else {
     return 0;
   }
-  min = lead_min;
+  unsigned min = lead_min;
   for (std::size_t i = 1; i < n; ++i, min = 0x80, max = 0xBF)
     if (s[i] < min || s[i] > max) // a NUL ends the string here too
       return 0;

@@ -46,7 +46,7 @@ public:
     }
     void operator++(int) noexcept { ++*this; }
 
-    friend constexpr bool operator==(const iterator &it, std::default_sentinel_t) noexcept {
+    friend constexpr bool operator==(const iterator &it, std::default_sentinel_t /*end*/) noexcept {
       return it.done();
     }
 

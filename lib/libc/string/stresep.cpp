@@ -238,7 +238,7 @@ inline void clear(char *p, char *end) {
 // not written.
 void move_rest(char *dst, char *src) {
   const size_t n = strlen(src);
-  memmove(dst, src, n);
+  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
   clear(dst + n, src + n);
 }
 
