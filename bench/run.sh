@@ -16,7 +16,7 @@ out/bench/bench/stresep_bench --benchmark_repetitions=5 --benchmark_enable_rando
   --benchmark_min_time=0.1 --report_dir="$dir" "$@"
 {
   echo "Measured $(date -u +%Y-%m-%d) on $(lscpu | sed -n 's/^Model name: *//p' | head -n1)," \
-    "$(nproc) cores; $(ldd --version | head -n1 | sed 's/^ldd //'); $(c++ --version | head -n1)."
+    "$(nproc --all) cores (the run on $(nproc)); $(ldd --version | head -n1 | sed 's/^ldd //'); $(c++ --version | head -n1)."
   echo "Median of 5 repetitions, interleaved. Ratio = our time / the peer's time: below 1, stresep is faster."
   echo
   cat "$dir/table.md"

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# Mutation check: each mutant in mutants.txt is a small edit of the routine
+# that stands for a real fault. For each, the edit is applied to a copy of the
+# source, only what depends on the routine is rebuilt, and the suite runs (the
+# unit, differential and bounds tests, then the example and symbol checks).
+# Every mutant must be caught, and every edit must still apply: a mutant whose
+# text is no longer in the source fails the check, so that it is updated.
+#
+#   tests/mutants/run.sh [NAME...]    all mutants, or the named ones
+#
+# Prints each mutant with the tests that caught it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+list=$root/tests/mutants/mutants.txt
+routine=lib/libc/string/stresep.cpp
+jobs=$(nproc)
+work=$root/out/mutants
+mkdir -p "$work"
+
+# --- The mutants, from the list: names, builds, reasons, texts.
+names=() builds=() whys=() froms=() tos=()
+add_line() { # appends line $2 to the variable named $1, newline-separated
+  local -n text=$1
+  if [[ -z ${text+x} || -z $text ]]; then text=$2; else text+=$'\n'$2; fi
+}
+while IFS= read -r line || [[ -n $line ]]; do
+  case $line in
+  '== '*)
+    read -r _ name build <<<"$line"
+    names+=("$name") builds+=("$build") whys+=("") froms+=("") tos+=("")
+    ;;
+  'why: '*) whys[-1]=${line#why: } ;;
+  'from: '*) add_line "froms[-1]" "${line#from: }" ;;
+  'to: '*) add_line "tos[-1]" "${line#to: }" ;;
+  '#'* | '') ;;
+  *) echo "mutants.txt: cannot read: $line" >&2; exit 2 ;;
+  esac
+done <"$list"
+
+selected=("$@")
+wanted() {
+  ((${#selected[@]} == 0)) && return 0
+  local s
+  for s in "${selected[@]}"; do [[ $s == "$1" ]] && return 0; done
+  return 1
+}
+
+# --- A copy of the source, and one build of it per kind of build.
+src=$work/src
+rm -rf "$src"
+mkdir -p "$src"
+(cd "$root" && tar -cf - --exclude=./out --exclude=./build --exclude=./.git .) | tar -xf - -C "$src"
+original=$(<"$src/$routine")
+
+configure() { # BUILD DIR: configures and builds the suite for one kind of build
+  local flags=
+  case $1 in
+  host) ;;
+  target) flags="-funsigned-char -DSTRESEP_LIBRARY_SCAN=0" ;;
+  *) echo "unknown build '$1'" >&2; exit 2 ;;
+  esac
+  cmake -S "$src" -B "$2" -G Ninja -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cmake --build "$2" -j "$jobs" >/dev/null
+}
+
+# Runs the suite of one build; prints what failed ("" when all passed).
+run_suite() {
+  local dir=$1 out status
+  out=$(timeout 120 "$dir/tests/stresep_tests" 2>&1) && status=0 || status=$?
+  if ((status != 0)); then
+    local failed running
+    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\).*/\1/p' <<<"$out" |
+      sort -u)
+    running=$(sed -n 's/^\[ RUN      \] //p' <<<"$out" | tail -n1)
+    if [[ -n $failed ]]; then
+      local n
+      n=$(wc -l <<<"$failed")
+      printf '%s' "$(head -n 3 <<<"$failed" | paste -sd' ' -)"
+      ((n <= 3)) || printf ' and %d more' $((n - 3))
+      echo
+    elif ((status == 124)); then
+      echo "$running (timed out)"
+    else # a crash, in the test that was running
+      echo "$running (killed by signal $((status - 128)))"
+    fi
+    return
+  fi
+  if ! out=$(ctest --test-dir "$dir" -R '^(weak_alias|example|symbols)$' 2>&1); then
+    sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' <<<"$out" | paste -sd, -
+  fi
+}
+
+declare -A ready
+start=$SECONDS
+failures=0
+printf '%-36s %-8s %s\n' MUTANT BUILD "CAUGHT BY"
+for i in "${!names[@]}"; do
+  wanted "${names[i]}" || continue
+  build=${builds[i]}
+  if [[ -z ${ready[$build]:-} ]]; then
+    configure "$build" "$work/build-$build"
+    baseline=$(run_suite "$work/build-$build")
+    if [[ -n $baseline ]]; then
+      echo "the unchanged routine fails in the $build build: $baseline" >&2
+      exit 1
+    fi
+    ready[$build]=1
+  fi
+  from=${froms[i]} to=${tos[i]}
+  rest=${original#*"$from"}
+  if [[ $rest == "$original" ]]; then
+    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text is no longer in $routine"
+    ((++failures))
+    continue
+  fi
+  if [[ $rest == *"$from"* ]]; then
+    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text occurs more than once"
+    ((++failures))
+    continue
+  fi
+  printf '%s\n' "${original/"$from"/"$to"}" >"$src/$routine"
+  if ! cmake --build "$work/build-$build" -j "$jobs" >"$work/build.log" 2>&1; then
+    caught="FAILED: does not compile (drop it)"
+    ((++failures))
+  else
+    caught=$(run_suite "$work/build-$build")
+    if [[ -z $caught ]]; then
+      caught="FAILED: not caught"
+      ((++failures))
+    fi
+  fi
+  printf '%-36s %-8s %s\n' "${names[i]}" "$build" "$caught"
+  printf '%s\n' "$original" >"$src/$routine"
+  echo "    ${whys[i]}"
+done
+printf '%s\n' "$original" >"$src/$routine"
+echo "mutation check: $failures failed, in $((SECONDS - start)) s"
+((failures == 0))
