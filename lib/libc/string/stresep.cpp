@@ -33,7 +33,7 @@ namespace {
 // The C library's strchrnul, strcspn and memchr use vector instructions: past
 // a few bytes they beat any byte loop, but each costs a call and some set-up.
 constexpr bool kLibraryScan = true;
-constexpr size_t kInlineBytes = 8;       // bytes tested inline before handing over
+constexpr size_t kInlineBytes = 6;       // bytes tested inline before handing over
 constexpr unsigned kComparedBytes = 0;   // (unused)
 constexpr bool kInlineLoneDelim = false; // one delimiter, no escape: strchrnul at once
 #else
@@ -175,23 +175,33 @@ private:
     return single_ ? strchrnul(p, delim_[0]) : p + strcspn(p, delim_);
   }
 
+  // Two words, stored with one instruction.
+  typedef unsigned long long Wide __attribute__((vector_size(16)));
+  // c as byte i of a word, in memory order.
+  static unsigned long long at(char c, unsigned i) {
+    const unsigned shift = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 8 * i : 56 - 8 * i;
+    return static_cast<unsigned long long>(u(c)) << shift;
+  }
+
   char *find_with_library(char *p) {
     if (esc_ == '\0')
       return find_delim(p);
     if (delim_[0] == '\0')
       return strchrnul(p, esc_);
-    if (inline_) {
-      // One pass over a set that holds the escape too: each call costs more
-      // than a few bytes looked at inline.
-      const size_t n = (d0_ != '\0') + (d1_ != '\0') + (d2_ != '\0');
-      char set[5] = {d0_, d1_, d2_, '\0', '\0'};
-      set[n] = esc_;
+    if (inline_ && !single_) {
+      // Two or three delimiters: one strcspn over them and the escape. Its
+      // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
+      // narrower stores of the set still in flight: the set is stored at once.
+      const Wide stops = {at(d0_, 0) | at(d1_, 1) | at(d2_, 2) | at(esc_, d2_ != '\0' ? 3 : 2), 0};
+      alignas(16) char set[sizeof stops];
+      memcpy(set, &stops, sizeof set);
       return p + strcspn(p, set);
     }
-    // Two fast passes beat one slower pass over a larger set. The delimiter
-    // found is kept from one escape to the next, so a token with many escapes
-    // is still scanned once. The escape test includes that delimiter: a byte
-    // that is both is an escape.
+    // One delimiter (strchrnul beats strcspn), or more than three: two passes,
+    // with the caller's delim and the escape as they are. The delimiter found
+    // is kept from one escape to the next, so a token with many escapes is
+    // still scanned once. The escape test includes that delimiter: a byte that
+    // is both is an escape.
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_delim(p);
     void *e = memchr(p, esc_, static_cast<size_t>(next_delim_ - p) + 1);
