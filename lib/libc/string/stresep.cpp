@@ -238,9 +238,13 @@ private:
   char *next_delim_ = nullptr;
 };
 
-// Sets the bytes from p up to end to NUL: one per escape removed.
+// Sets the bytes from p up to end to NUL: one per escape removed, most often
+// just one, which a call to memset would cost many times over.
 inline void clear(char *p, char *end) {
-  memset(p, 0, static_cast<size_t>(end - p));
+  if (end - p == 1)
+    *p = '\0';
+  else
+    memset(p, 0, static_cast<size_t>(end - p));
 }
 
 // Moves the rest of the string, from src up to its terminator, to dst in front
