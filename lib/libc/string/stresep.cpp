@@ -110,13 +110,16 @@ public:
           *w = *r;
         }
       } else {
-        unsigned compared = 0;
-        for (unsigned c = u(*r); __builtin_expect(c > near.high_, 1) || c == near.space_ ||
-                                 !(near.has_low(c) || ++compared == kComparedBytes);
-             c = u(*++r))
+        // As skip() does, copying as it goes, and leaving at once on a stop.
+        for (unsigned c = u(*r), compared = 0;; c = u(*++r)) {
+          if (__builtin_expect(c <= near.high_, 0) && c != near.space_) {
+            if (near.has_low(c))
+              return;
+            if (++compared == kComparedBytes)
+              break;
+          }
           *w++ = static_cast<char>(c);
-        if (compared < kComparedBytes)
-          return;
+        }
       }
     }
     char *stop = find_long(r);
@@ -144,11 +147,12 @@ private:
   bool has(char c) const {
     return u(c) <= high_ && has_low(u(c));
   }
-  // The same, for a byte c no higher than the highest stop.
+  // The same, for a byte c no higher than the highest stop. The escape is
+  // tested first: past an escape, the next stop is most often another.
   bool has_low(unsigned c) const {
     if (!kLibraryScan && c < low_)
       return c == 0;
-    return c == u(d0_) || c == u(d1_) || c == u(d2_) || c == u(esc_) || c == 0;
+    return c == u(esc_) || c == u(d0_) || c == u(d1_) || c == u(d2_) || c == 0;
   }
 
   // The first byte at or after p that is no higher than `high` and that
