@@ -173,18 +173,24 @@ inline bool stresep_escape_append(std::string &out, std::string_view token, cons
                                   int esc) {
   const char e = stresep_detail::escape_byte(esc);
   const stresep_detail::Marked marked(delim, e);
-  if (e == '\0' || token.find('\0') != std::string_view::npos) {
+  if (e == '\0') {
     // Only a token with nothing to escape can be written.
     if (stresep_detail::escaped_size(token, marked, e) == stresep_unrepresentable)
       return false;
     out += token;
     return true;
   }
-  // Every byte can be written: one pass, into room for the worst case.
+  // One pass, into room for the worst case. A NUL is marked, so only a token
+  // that grew can hold one: only then is it looked for.
   const std::size_t at = out.size();
   out.resize(at + 2 * token.size());
   const char *end = stresep_detail::write_escaped(out.data() + at, token, marked, e);
-  out.resize(static_cast<std::size_t>(end - out.data()));
+  const auto n = static_cast<std::size_t>(end - (out.data() + at));
+  if (n > token.size() && token.find('\0') != std::string_view::npos) {
+    out.resize(at);
+    return false;
+  }
+  out.resize(at + n);
   return true;
 }
 

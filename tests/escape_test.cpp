@@ -81,6 +81,8 @@ TEST(Escape, UnrepresentableIsReported) {
   std::string line = "kept";
   EXPECT_FALSE(stresep_escape_append(line, "x,y", ",", 0));
   EXPECT_EQ(line, "kept");
+  EXPECT_FALSE(stresep_escape_append(line, std::string_view("x\0y", 3), ",", '\\'));
+  EXPECT_EQ(line, "kept");
 }
 
 TEST(Escape, BufferOneByteShort) {
