@@ -82,7 +82,8 @@ struct Options {
   std::vector<Range> fields;  // empty: every token
   std::size_t last_field = 0; // the highest field chosen (SIZE_MAX: open-ended)
   int out_delim = -1;         // -1: the first byte of delim
-  std::string escape_set;     // with -f: the bytes a field must escape
+  // With -f: escapes a field for the delimiters it is read back with.
+  stresep_escaper escaper{"", 0};
 };
 
 // Where a problem with the input is reported from.
@@ -216,7 +217,7 @@ void split_line(char *line, std::size_t len, const Options &opt, Place &at, std:
       if (*sep != '\0') // not the first field printed
         joined += static_cast<char>(opt.out_delim);
       sep = ",";
-      if (!stresep_escape_append(joined, token, opt.escape_set.c_str(), opt.esc)) {
+      if (!opt.escaper.append(joined, token)) {
         report(at, "a field holds a delimiter and there is no escape: written as it is");
         joined += token;
       }
@@ -420,9 +421,10 @@ int main(int argc, char **argv) {
   if (opt.out_delim == 0 || (opt.esc != 0 && static_cast<char>(opt.out_delim) == opt.esc))
     return usage_error("the output delimiter cannot be NUL or the escape");
   // A field is escaped for the delimiters it is read back with.
-  opt.escape_set = opt.delim;
+  std::string escape_set = opt.delim;
   if (opt.delim.find(static_cast<char>(opt.out_delim)) == std::string::npos)
-    opt.escape_set += static_cast<char>(opt.out_delim);
+    escape_set += static_cast<char>(opt.out_delim);
+  opt.escaper = stresep_escaper(escape_set.c_str(), opt.esc);
 
   // One thread writes: stdio need not lock for each call.
   __fsetlocking(stdout, FSETLOCKING_BYCALLER);

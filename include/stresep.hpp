@@ -84,9 +84,10 @@ private:
 //   // "London, UK" back.
 //
 //   std::string line;
+//   const stresep_escaper escaper(",", '\\');         // built once, for many
 //   for (std::string_view field : {"Ada", "London, UK", "42"}) {
 //     if (!line.empty()) line += ',';
-//     stresep_escape_append(line, field, ",", '\\');   // Ada,London\, UK,42
+//     escaper.append(line, field);                    // Ada,London\, UK,42
 //   }
 //
 // Every byte of the token that is in delim, or that matches esc, gets the
@@ -148,50 +149,68 @@ constexpr char *write_escaped(char *out, std::string_view token, const Marked &m
 }
 } // namespace stresep_detail
 
-// Writes `token`, escaped, to out[0..size) and NUL-terminates it when it fits.
-// Returns the escaped length (without the NUL): when it is size or more,
-// nothing is written, and a buffer of that length plus one holds it. Returns
-// stresep_unrepresentable when the token cannot be written back.
-constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_view token,
-                                     const char *delim, int esc) noexcept {
-  const char e = stresep_detail::escape_byte(esc);
-  const stresep_detail::Marked marked(delim, e);
-  const std::size_t n = stresep_detail::escaped_size(token, marked, e);
-  if (n == stresep_unrepresentable || n >= size)
-    return n;
-  if (n == token.size())
-    std::char_traits<char>::copy(out, token.data(), n);
-  else
-    stresep_detail::write_escaped(out, token, marked, e);
-  out[n] = '\0';
-  return n;
-}
+// Escapes tokens for one delimiter set and escape. It holds a table of the
+// bytes to escape: build it once to write many tokens.
+class stresep_escaper {
+public:
+  constexpr stresep_escaper(const char *delim, int esc) noexcept
+      : e_(stresep_detail::escape_byte(esc)), marked_(delim, e_) {}
 
-// Appends `token`, escaped, to `out`. Returns false, and leaves `out` as it
-// was, when the token cannot be written back.
-inline bool stresep_escape_append(std::string &out, std::string_view token, const char *delim,
-                                  int esc) {
-  const char e = stresep_detail::escape_byte(esc);
-  const stresep_detail::Marked marked(delim, e);
-  if (e == '\0') {
-    // Only a token with nothing to escape can be written.
-    if (stresep_detail::escaped_size(token, marked, e) == stresep_unrepresentable)
+  // Writes `token`, escaped, to out[0..size) and NUL-terminates it when it
+  // fits. Returns the escaped length (without the NUL): when it is size or
+  // more, nothing is written, and a buffer of that length plus one holds it.
+  // Returns stresep_unrepresentable when the token cannot be written back.
+  constexpr std::size_t escape(char *out, std::size_t size, std::string_view token) const noexcept {
+    const std::size_t n = stresep_detail::escaped_size(token, marked_, e_);
+    if (n == stresep_unrepresentable || n >= size)
+      return n;
+    if (n == token.size())
+      std::char_traits<char>::copy(out, token.data(), n);
+    else
+      stresep_detail::write_escaped(out, token, marked_, e_);
+    out[n] = '\0';
+    return n;
+  }
+
+  // Appends `token`, escaped, to `out`. Returns false, and leaves `out` as it
+  // was, when the token cannot be written back.
+  bool append(std::string &out, std::string_view token) const {
+    if (e_ == '\0') {
+      // Only a token with nothing to escape can be written.
+      if (stresep_detail::escaped_size(token, marked_, e_) == stresep_unrepresentable)
+        return false;
+      out += token;
+      return true;
+    }
+    // One pass, into room for the worst case. A NUL is marked, so only a token
+    // that grew can hold one: only then is it looked for.
+    const std::size_t at = out.size();
+    out.resize(at + 2 * token.size());
+    const char *end = stresep_detail::write_escaped(out.data() + at, token, marked_, e_);
+    const auto n = static_cast<std::size_t>(end - (out.data() + at));
+    if (n > token.size() && token.find('\0') != std::string_view::npos) {
+      out.resize(at);
       return false;
-    out += token;
+    }
+    out.resize(at + n);
     return true;
   }
-  // One pass, into room for the worst case. A NUL is marked, so only a token
-  // that grew can hold one: only then is it looked for.
-  const std::size_t at = out.size();
-  out.resize(at + 2 * token.size());
-  const char *end = stresep_detail::write_escaped(out.data() + at, token, marked, e);
-  const auto n = static_cast<std::size_t>(end - (out.data() + at));
-  if (n > token.size() && token.find('\0') != std::string_view::npos) {
-    out.resize(at);
-    return false;
-  }
-  out.resize(at + n);
-  return true;
+
+private:
+  char e_;
+  stresep_detail::Marked marked_;
+};
+
+// stresep_escaper(delim, esc).escape(out, size, token), for one token.
+constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_view token,
+                                     const char *delim, int esc) noexcept {
+  return stresep_escaper(delim, esc).escape(out, size, token);
+}
+
+// stresep_escaper(delim, esc).append(out, token), for one token.
+inline bool stresep_escape_append(std::string &out, std::string_view token, const char *delim,
+                                  int esc) {
+  return stresep_escaper(delim, esc).append(out, token);
 }
 
 #endif // STRESEP_HPP

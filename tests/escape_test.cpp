@@ -85,6 +85,25 @@ TEST(Escape, UnrepresentableIsReported) {
   EXPECT_EQ(line, "kept");
 }
 
+// One escaper writes many tokens as the one-token forms do, whatever came
+// before: nothing of one token stays behind for the next.
+TEST(Escape, EscaperWritesManyTokens) {
+  const stresep_escaper escaper(",;", '%');
+  const std::string_view tokens[] = {"a,b", std::string_view("x\0y", 3), "", "%;", "plain"};
+  std::string line, one_by_one;
+  for (const std::string_view token : tokens) {
+    EXPECT_EQ(escaper.append(line, token), stresep_escape_append(one_by_one, token, ",;", '%'));
+    char out[16], alone[16];
+    const std::size_t n = escaper.escape(out, sizeof out, token);
+    EXPECT_EQ(n, stresep_escape(alone, sizeof alone, token, ",;", '%'));
+    if (n < sizeof out) {
+      EXPECT_STREQ(out, alone);
+    }
+  }
+  EXPECT_EQ(line, "a%,b%%%;plain");
+  EXPECT_EQ(line, one_by_one);
+}
+
 TEST(Escape, BufferOneByteShort) {
   // "a%,b" needs 4 bytes and its NUL: 4 is one short, and writes nothing.
   char out[5];
