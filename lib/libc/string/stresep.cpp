@@ -162,7 +162,7 @@ private:
   template <class Stop>
   static char *skip(char *p, unsigned high, unsigned space, Stop stop) {
     unsigned c = u(*p);
-    while (__builtin_expect(c > high, 1) || c == space || !stop(c))
+    while (__builtin_expect(c > high, 1) || __builtin_expect(c == space, 1) || !stop(c))
       c = u(*++p);
     return p;
   }
@@ -218,17 +218,29 @@ private:
     unsigned high = u(esc);
     for (const char *d = delim; *d != '\0'; ++d)
       high = max(high, u(*d));
-    unsigned char table[256];
-    // Most stops are punctuation: a table of 64 bytes is cleared in a few stores.
-    if (high < 64)
-      memset(table, 0, 64);
-    else
+    alignas(16) unsigned char table[256];
+    // Most stops are punctuation: a table of 64 bytes is cleared in a few
+    // stores, which the compiler writes out for 32 bytes at a time (64 at
+    // once would be a call).
+    if (high < 64) {
+      memset(table, 0, 32);
+      memset(table + 32, 0, 32);
+    } else
       memset(table, 0, sizeof table);
-    table[0] = 1;
-    for (const char *d = delim; *d != '\0'; ++d)
+    // delim's terminator marks NUL.
+    for (const char *d = delim;; ++d) {
       table[u(*d)] = 1;
+      if (*d == '\0')
+        break;
+    }
     table[u(esc)] = 1;
-    return skip(p, high, table[u(' ')] != 0 ? 256 : ' ', [&](unsigned c) { return table[c] != 0; });
+    return skip_in_table(p, high, table[u(' ')] != 0 ? 256 : ' ', table);
+  }
+  // Kept apart so that the table's address stays in a register: one indexed
+  // load per byte.
+  __attribute__((noinline)) static char *skip_in_table(char *p, unsigned high, unsigned space,
+                                                       const unsigned char *table) {
+    return skip(p, high, space, [&](unsigned c) { return table[c] != 0; });
   }
 
   const char *delim_;
