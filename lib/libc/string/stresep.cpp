@@ -98,7 +98,7 @@ public:
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop.
+  // advances both; r is left on the stop. The escape is set.
   void copy_to_stop(char *&w, char *&r) {
     if (inline_) {
       const Stops near = *this; // a copy, which the stores through w cannot alias
@@ -110,15 +110,26 @@ public:
           *w = *r;
         }
       } else {
-        // As skip() does, copying as it goes, and leaving at once on a stop.
-        for (unsigned c = u(*r), compared = 0;; c = u(*++r)) {
-          if (__builtin_expect(c <= near.high_, 0) && c != near.space_) {
-            if (near.has_low(c))
-              return;
-            if (++compared == kComparedBytes)
-              break;
+        // As skip() does, copying as it goes. Escapes are removed on the way,
+        // keeping the byte after each: r is left on an escape only past the
+        // compared bytes, or on an escape of the terminator.
+        for (unsigned compared = 0;;) {
+          unsigned c = u(*r);
+          while (__builtin_expect(c > near.high_, 1) || c == near.space_) {
+            *w++ = static_cast<char>(c);
+            c = u(*++r);
           }
+          if (near.has_low(c)) {
+            if (c != u(near.esc_) || r[1] == '\0')
+              return;
+            *w++ = r[1];
+            r += 2;
+            continue;
+          }
+          if (++compared == kComparedBytes)
+            break;
           *w++ = static_cast<char>(c);
+          ++r;
         }
       }
     }
