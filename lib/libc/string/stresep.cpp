@@ -63,14 +63,20 @@ inline char escape_byte(int esc) {
 // control bytes, and only the bytes in between are compared with each stop.
 // Past those bytes, or with a larger set, the scan goes on as the platform
 // does it best: with the C library's routines, or over a table of the stops.
+//
+// kOne: delim is one byte, the commonest case, which then compares each byte
+// with fewer stops and needs less set-up.
+template <bool kOne>
 class Stops {
 public:
   Stops(const char *delim, char esc) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
-    d1_ = d0_ != '\0' ? delim[1] : '\0';
+    d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
     d2_ = d1_ != '\0' ? delim[2] : '\0';
-    single_ = d0_ != '\0' && d1_ == '\0';
-    inline_ = (d2_ == '\0' || delim[3] == '\0') && (kInlineLoneDelim || !(single_ && esc == '\0'));
+    if constexpr (kOne)
+      inline_ = kInlineLoneDelim || esc != '\0';
+    else
+      inline_ = d2_ == '\0' || delim[3] == '\0';
     high_ = max(max(u(d0_), u(d1_)), max(u(d2_), u(esc)));
     if constexpr (!kLibraryScan) {
       low_ = min(min(low(d0_), low(d1_)), min(low(d2_), low(esc)));
@@ -163,7 +169,12 @@ private:
   bool has_low(unsigned c) const {
     if (!kLibraryScan && c < low_)
       return c == 0;
-    return c == u(esc_) || c == u(d0_) || c == u(d1_) || c == u(d2_) || c == 0;
+    if (c == u(esc_) || c == u(d0_))
+      return true;
+    if (!kOne && (c == u(d1_) || c == u(d2_)))
+      return true;
+    // Past the lowest stop (target) c is not NUL.
+    return kLibraryScan && c == 0;
   }
 
   // The first byte at or after p that is no higher than `high` and that
@@ -182,12 +193,12 @@ private:
     if constexpr (kLibraryScan)
       return find_with_library(p);
     else
-      return find_in_table(p, delim_, esc_);
+      return find_in_table(p, delim_, esc_, inline_ ? high_ : highest(delim_, esc_));
   }
 
   // The first delimiter or terminator at or after p.
   char *find_delim(char *p) const {
-    return single_ ? strchrnul(p, delim_[0]) : p + strcspn(p, delim_);
+    return kOne ? strchrnul(p, delim_[0]) : p + strcspn(p, delim_);
   }
 
   // Two words, stored with one instruction.
@@ -203,7 +214,7 @@ private:
       return find_delim(p);
     if (delim_[0] == '\0')
       return strchrnul(p, esc_);
-    if (inline_ && !single_) {
+    if (inline_ && !kOne) {
       // Two or three delimiters: one strcspn over them and the escape. Its
       // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
       // narrower stores of the set still in flight: the set is stored at once.
@@ -225,10 +236,15 @@ private:
 
   // The first stop at or after p, found with a table of the stops that covers
   // the bytes up to the highest one.
-  __attribute__((noinline)) static char *find_in_table(char *p, const char *delim, char esc) {
+  static unsigned highest(const char *delim, char esc) {
     unsigned high = u(esc);
     for (const char *d = delim; *d != '\0'; ++d)
       high = max(high, u(*d));
+    return high;
+  }
+  // high: the highest stop.
+  __attribute__((noinline)) static char *find_in_table(char *p, const char *delim, char esc,
+                                                       unsigned high) {
     alignas(16) unsigned char table[256];
     // Most stops are punctuation: a table of 64 bytes is cleared in a few
     // stores, which the compiler writes out for 32 bytes at a time (64 at
@@ -260,7 +276,6 @@ private:
   unsigned high_;      // the highest inline stop
   unsigned low_ = 0;   // the lowest inline stop other than NUL (256 if none)
   unsigned space_ = 0; // ' ', or 256 when a space is a stop
-  bool single_;        // delim is one byte
   bool inline_;        // the inline set holds all of delim, and its look is worth it
   char *next_delim_ = nullptr;
 };
@@ -286,9 +301,10 @@ void move_rest(char *dst, char *src) {
 // The token holds an escape at r, and its bytes before r are in place. The
 // token is compacted in place from there: w is where its next byte goes, r the
 // next byte to read among the unchanged bytes ahead.
+template <bool kOne>
 __attribute__((noinline)) char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                          char esc) {
-  Stops stops(delim, esc);
+  Stops<kOne> stops(delim, esc);
   char *w = r;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
@@ -317,6 +333,21 @@ __attribute__((noinline)) char *unescape(char **stringp, char *tok, char *r, con
   }
 }
 
+// The body of _stresep, for one kind of delim.
+template <bool kOne>
+char *split(char **stringp, char *tok, const char *delim, char e) {
+  char *const stop = Stops<kOne>(delim, e).find(tok);
+  if (*stop == '\0') {
+    *stringp = nullptr;
+  } else if (*stop == e) {
+    return unescape<kOne>(stringp, tok, stop, delim, e);
+  } else {
+    *stop = '\0';
+    *stringp = stop + 1;
+  }
+  return tok;
+}
+
 } // namespace
 
 extern "C" char *_stresep(char **stringp, const char *delim, int esc) noexcept {
@@ -325,16 +356,9 @@ extern "C" char *_stresep(char **stringp, const char *delim, int esc) noexcept {
     return nullptr;
 
   const char e = escape_byte(esc);
-  char *const stop = Stops(delim, e).find(tok);
-  if (*stop == '\0') {
-    *stringp = nullptr;
-  } else if (*stop == e) {
-    return unescape(stringp, tok, stop, delim, e);
-  } else {
-    *stop = '\0';
-    *stringp = stop + 1;
-  }
-  return tok;
+  if (delim[0] != '\0' && delim[1] == '\0')
+    return split<true>(stringp, tok, delim, e);
+  return split<false>(stringp, tok, delim, e);
 }
 
 extern "C" char *stresep(char **stringp, const char *delim, int esc) noexcept
