@@ -87,7 +87,8 @@ public:
   // The first stop at or after p.
   char *find(char *p) {
     // No escape and no inline look: the C library's scan is all there is.
-    // (Said first, or GCC 12's jump threading makes that scan twice.)
+    // (Tested here, first: otherwise GCC 12's jump threading makes that scan
+    // twice for more than three delimiters.)
     if (kLibraryScan && esc_ == '\0' && !inline_)
       return find_delim(p);
     if (inline_) {
@@ -241,15 +242,15 @@ private:
     return e != nullptr ? static_cast<char *>(e) : next_delim_;
   }
 
-  // The first stop at or after p, found with a table of the stops that covers
-  // the bytes up to the highest one.
+  // The highest stop.
   static unsigned highest(const char *delim, char esc) {
     unsigned high = u(esc);
     for (const char *d = delim; *d != '\0'; ++d)
       high = max(high, u(*d));
     return high;
   }
-  // high: the highest stop.
+  // The first stop at or after p, found with a table of the stops that covers
+  // the bytes up to the highest one, high.
   __attribute__((noinline)) static char *find_in_table(char *p, const char *delim, char esc,
                                                        unsigned high) {
     alignas(16) unsigned char table[256];
