@@ -215,30 +215,27 @@ private:
   }
 
   char *find_with_library(char *p) {
-    if (esc_ != '\0') {
-      if (delim_[0] == '\0')
-        return strchrnul(p, esc_);
-      if (inline_ && !kOne) {
-        // Two or three delimiters: one strcspn over them and the escape. Its
-        // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
-        // narrower stores of the set still in flight: the set is stored at once.
-        const Wide stops = {at(d0_, 0) | at(d1_, 1) | at(d2_, 2) | at(esc_, d2_ != '\0' ? 3 : 2),
-                            0};
-        alignas(16) char set[sizeof stops];
-        memcpy(set, &stops, sizeof set);
-        return p + strcspn(p, set);
-      }
+    if (esc_ == '\0')
+      return find_delim(p);
+    if (delim_[0] == '\0')
+      return strchrnul(p, esc_);
+    if (inline_ && !kOne) {
+      // Two or three delimiters: one strcspn over them and the escape. Its
+      // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
+      // narrower stores of the set still in flight: the set is stored at once.
+      const Wide stops = {at(d0_, 0) | at(d1_, 1) | at(d2_, 2) | at(esc_, d2_ != '\0' ? 3 : 2), 0};
+      alignas(16) char set[sizeof stops];
+      memcpy(set, &stops, sizeof set);
+      return p + strcspn(p, set);
     }
-    // No escape, one delimiter (strchrnul beats strcspn), or more than three:
-    // the delimiter first, with the caller's delim as it is, then the escape
-    // before it. The delimiter found is kept from one escape to the next, so a
-    // token with many escapes is still scanned once. The escape test includes
-    // that delimiter: a byte that is both is an escape.
+    // One delimiter (strchrnul beats strcspn), or more than three: two passes,
+    // with the caller's delim and the escape as they are. The delimiter found
+    // is kept from one escape to the next, so a token with many escapes is
+    // still scanned once. The escape test includes that delimiter: a byte that
+    // is both is an escape.
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_delim(p);
-    void *e = nullptr;
-    if (esc_ != '\0')
-      e = memchr(p, esc_, static_cast<size_t>(next_delim_ - p) + 1);
+    void *e = memchr(p, esc_, static_cast<size_t>(next_delim_ - p) + 1);
     return e != nullptr ? static_cast<char *>(e) : next_delim_;
   }
 
