@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# The launch benchmark's second harness: instructions per token, counted by
+# callgrind, for strsep and stresep over cells of the grid, and per line for
+# the escape-rich records against Boost. Counts do not move with the load on
+# the machine. The library is the default build's static one (out/x).
+#
+#   bash bench/launch/count.sh [--out=FILE]   (default bench/results/count.md)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=bench/results/count.md
+for a in "$@"; do
+  case $a in
+  --out=*) out=${a#*=} ;;
+  *) echo "unknown argument: $a" >&2; exit 2 ;;
+  esac
+done
+build=out/x
+cmake -S . -B "$build" -G Ninja -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$build" --target stresep_static >/dev/null
+c++ -std=c++20 -O2 -g -fPIE -pie -Wall -Wextra -Iinclude -Ibench bench/launch/count_driver.cpp \
+  -o "$build/count-driver" "$build/libstresep.a"
+
+count() { # prints the instructions callgrind counted, and the tokens
+  local log tokens
+  log=$(mktemp)
+  tokens=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" \
+    "$build/count-driver" "$@")
+  echo "$(sed -n 's/.*Collected : //p' "$log") $tokens"
+  rm -f "$log"
+}
+
+{
+  echo "Counted $(date -u +%Y-%m-%d) with $(valgrind --version), $(ldd --version | head -n1 | sed 's/^ldd //')," \
+    "$(c++ --version | head -n1). Library: the default build (RelWithDebInfo, -O2 -g); program: PIE, -O2."
+  echo "Instructions per token, the program's own loop included, less the building and copying of the text."
+  echo
+  echo "| cell | strsep | stresep | ratio |"
+  echo "|---|---:|---:|---:|"
+  for shape in long short; do
+    for len in 1 4 16 64 256 1024; do
+      for delim in , ',;:'; do
+        for esc in 0 37; do
+          read -r none n < <(count none "$shape" letters "$len" "$delim" "$esc")
+          read -r s _ < <(count strsep "$shape" letters "$len" "$delim" "$esc")
+          read -r t _ < <(count stresep "$shape" letters "$len" "$delim" "$esc")
+          python3 -c "
+none, n, s, t = $none, $n, $s, $t
+print('| $shape/letters/len$len/delims${#delim}/%s | %.1f | %.1f | %.2f |' % (
+    'esc0' if $esc == 0 else 'esc-absent', (s - none) / n, (t - none) / n, (t - none) / (s - none)))"
+        done
+      done
+    done
+  done
+  echo
+  read -r none _ < <(count none-records)
+  read -r b n < <(count boost-records)
+  read -r t _ < <(count stresep-records)
+  lines=$((n / 8))
+  python3 -c "
+none, b, t, lines = $none, $b, $t, $lines
+print('Records (copy, split, length), per line: Boost %.0f, stresep %.0f, ratio %.2f.' % (
+    (b - none) / lines, (t - none) / lines, (t - none) / (b - none)))"
+} >"$out"
+cat "$out"

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The second harness of the launch benchmark: one routine over one cell of
+// its grid, four times, for bench/launch/count.sh to count under callgrind.
+// Instruction counts do not change with the load on the machine, so they show
+// where a cell's time goes when the clock is too noisy to tell.
+//
+//   count_driver ROUTINE SHAPE TEXT LEN DELIM ESC
+//     ROUTINE: none (builds and copies the text only), strsep or stresep;
+//              or, alone: none-records, stresep-records or boost-records
+//     SHAPE: long or short; TEXT: letters or prose; ESC: a byte value or 0
+// Prints the number of tokens split.
+#include <stresep.h>
+
+#include "support/shapes.hpp"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <string.h>
+
+#include <boost/tokenizer.hpp>
+
+namespace {
+
+volatile std::size_t g_sink;
+
+std::size_t records(const std::string &routine) {
+  const std::string line = "alpha%,1,beta,gamma%,2,delta,eps%%,zeta,eta%,3,theta";
+  const std::vector<std::string> lines(1000, line);
+  std::size_t total = 0, n = 0;
+  char buf[256];
+  for (int round = 0; round < 4; ++round)
+    for (const std::string &l : lines) {
+      if (routine == "stresep-records") {
+        std::memcpy(buf, l.c_str(), l.size() + 1);
+        char *cursor = buf;
+        while (char *tok = stresep(&cursor, ",", '%')) {
+          total += std::strlen(tok);
+          ++n;
+        }
+      } else if (routine == "boost-records") {
+        using Separator = boost::escaped_list_separator<char>;
+        const Separator sep(std::string(1, '%'), ",", "");
+        boost::tokenizer<Separator, std::string::const_iterator, std::string> tokens(l, sep);
+        for (const std::string &tok : tokens) {
+          total += tok.size();
+          ++n;
+        }
+      }
+    }
+  g_sink = total;
+  return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 2 && std::strstr(argv[1], "records") != nullptr) {
+    std::printf("%zu\n", records(argv[1]));
+    return 0;
+  }
+  if (argc != 7) {
+    std::fprintf(stderr, "usage: %s ROUTINE long|short letters|prose LEN DELIM ESC\n", argv[0]);
+    return 2;
+  }
+  const std::string routine = argv[1];
+  const bool long_line = std::strcmp(argv[2], "long") == 0;
+  const shapes::Text text =
+      std::strcmp(argv[3], "prose") == 0 ? shapes::Text::prose : shapes::Text::letters;
+  const std::size_t len = std::strtoul(argv[4], nullptr, 10);
+  const std::string delim = argv[5];
+  const int esc = std::atoi(argv[6]);
+
+  std::vector<char> pristine;
+  std::vector<std::size_t> starts;
+  std::size_t tokens = 0;
+  auto add = [&](const std::string &line, std::size_t line_tokens) {
+    starts.push_back(pristine.size());
+    pristine.insert(pristine.end(), line.begin(), line.end());
+    pristine.push_back('\0');
+    tokens += line_tokens;
+  };
+  if (long_line) {
+    const std::size_t k = std::max<std::size_t>(64 * 1024 / (len + 1), 1);
+    add(shapes::make_line(k, len, text, 0, delim), k);
+  } else {
+    const std::string line = shapes::make_line(16, len, text, 0, delim);
+    do
+      add(line, 16);
+    while (pristine.size() < 64 * 1024);
+  }
+  std::size_t n = 0, sum = 0;
+  std::vector<char> work;
+  for (int round = 0; round < 4; ++round) {
+    work = pristine;
+    char *const buf = work.data();
+    for (std::size_t s : starts) {
+      char *cursor = buf + s;
+      if (routine == "strsep")
+        while (char *tok = strsep(&cursor, delim.c_str())) {
+          sum += static_cast<std::size_t>(tok - buf);
+          ++n;
+        }
+      else if (routine == "stresep")
+        while (char *tok = stresep(&cursor, delim.c_str(), esc)) {
+          sum += static_cast<std::size_t>(tok - buf);
+          ++n;
+        }
+    }
+    if (routine == "none")
+      n += tokens;
+  }
+  g_sink = sum;
+  std::printf("%zu\n", n);
+  return 0;
+}
