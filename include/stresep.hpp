@@ -16,6 +16,10 @@
 #ifndef STRESEP_HPP
 #define STRESEP_HPP
 
+#if !defined(__cplusplus) || __cplusplus < 202002L
+#error "stresep.hpp needs C++20 (-std=c++20); from C or older C++, include stresep.h"
+#endif
+
 #include <stresep.h>
 
 #include <cstddef>
