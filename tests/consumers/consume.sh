@@ -13,13 +13,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pc=(pkg-config)
 cmake_args=()
 if (($#)); then
   prefix=$(cd "$1" && pwd)
   pcdir=$(dirname "$(find "$prefix" -name stresep.pc)")
   export PKG_CONFIG_PATH=$pcdir LD_LIBRARY_PATH=${pcdir%/pkgconfig}
-  pc+=(--define-variable=prefix="$prefix")
   cmake_args+=(-DCMAKE_PREFIX_PATH="$prefix")
 fi
 fail() {
@@ -27,9 +25,11 @@ fail() {
   exit 1
 }
 strict=(-Wall -Wextra -Wpedantic -Werror)
-read -ra cflags <<<"$("${pc[@]}" --cflags stresep)"
-read -ra libs <<<"$("${pc[@]}" --libs stresep)"
-echo "pkg-config --cflags --libs stresep: ${cflags[*]} ${libs[*]}"
+read -ra cflags <<<"$(pkg-config --cflags stresep)"
+read -ra libs <<<"$(pkg-config --libs stresep)"
+pcfile=$(pkg-config --variable=pcfiledir stresep)/stresep.pc
+echo "$pcfile: $(grep -E '^(prefix|libdir|includedir)=' "$pcfile" | tr '\n' ' ')"
+echo "pkg-config --cflags --libs stresep: $(pkg-config --cflags --libs stresep)"
 
 checked=()
 for std in c89 c99 c11 c17; do
