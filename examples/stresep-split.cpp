@@ -84,6 +84,9 @@ struct Options {
   int out_delim = -1;         // -1: the first byte of delim
   // With -f: escapes a field for the delimiters it is read back with.
   stresep_escaper escaper{"", 0};
+  // Splits as stresep() does, without moving the rest of the line: a long line
+  // with many escapes costs its length, not its length times its escapes.
+  stresep_splitter splitter{",", '\\'};
 };
 
 // Where a problem with the input is reported from.
@@ -204,7 +207,7 @@ void split_line(char *line, std::size_t len, const Options &opt, Place &at, std:
   if (opt.format == Format::kJson)
     std::putchar('[');
   std::size_t field = 0;
-  while (char *token = stresep(&cursor, opt.delim.c_str(), opt.esc)) {
+  while (char *token = opt.splitter.next(&cursor)) {
     if (!chosen(opt, ++field))
       continue;
     switch (opt.format) {
@@ -425,6 +428,7 @@ int main(int argc, char **argv) {
   if (opt.delim.find(static_cast<char>(opt.out_delim)) == std::string::npos)
     escape_set += static_cast<char>(opt.out_delim);
   opt.escaper = stresep_escaper(escape_set.c_str(), opt.esc);
+  opt.splitter = stresep_splitter(opt.delim.c_str(), opt.esc);
 
   // One thread writes: stdio need not lock for each call.
   __fsetlocking(stdout, FSETLOCKING_BYCALLER);
