@@ -43,7 +43,8 @@ constexpr const char *kUsage = "Usage: stresep-split [OPTION]... [FILE]...\n";
 constexpr const char *kHelp =
     "Split each record of the FILEs (standard input when there is none, or for\n"
     "\"-\") at the bytes of DELIMS, honouring the escape byte ESC, and print the\n"
-    "tokens, each as one output record. A record is a line.\n"
+    "tokens, each as one output record. A record is a line, or with -z ends at a\n"
+    "NUL byte.\n"
     "\n"
     "  -d, --delimiters=DELIMS  delimiter bytes (default \",\"; \"\" keeps records\n"
     "                           whole); a byte that is also ESC is an escape\n"

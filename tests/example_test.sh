@@ -140,6 +140,15 @@ for option in delimiters escape fields output-delimiter json null zero-terminate
   fi
 done
 
+# A write error is reported, with status 1.
+if [ -w /dev/full ]; then
+  "${prog[@]}" --sample >/dev/full 2>"$tmp/stderr"
+  rc=$?
+  if [ "$rc" = 1 ] && grep -q 'write error' "$tmp/stderr"; then passed=$((passed + 1)); else
+    failed=$((failed + 1)) && echo "FAIL write error: status $rc, $(cat "$tmp/stderr")"
+  fi
+fi
+
 # A long line: no fixed buffer.
 head -c 3000000 /dev/zero | tr '\0' 'x' >"$tmp/long"
 printf ',end\n' >>"$tmp/long"
