@@ -16,6 +16,9 @@
 //   Scan(const char *delim, char esc, Ahead ahead)
 //                                      esc is NUL for none; ahead is what
 //                                      ahead() gave for the same token, or {}
+//   kEscapeApart                       whether a call with an escape set goes
+//                                      to a function of its own (fewer
+//                                      registers saved on a call without)
 //   Ahead ahead()                      what the scan found past its last stop
 //                                      that the next scan of the token can use
 //   char *find(char *p)                the first stop at or after p: a byte
@@ -98,20 +101,45 @@ template <class Scan>
   }
 }
 
-// The routine for one kind of delim.
-template <class Scan>
-char *split(char **stringp, char *tok, const char *delim, char e) {
-  Scan scan(delim, e, {});
+// The routine for one kind of delim. kEscape: e may be set; without, the call
+// is strsep's, and is inlined into _stresep whole.
+template <class Scan, bool kEscape>
+[[gnu::always_inline]] inline char *split(char **stringp, char *tok, const char *delim, char e) {
+  Scan scan(delim, kEscape ? e : '\0', {});
   char *const stop = scan.find(tok);
   if (*stop == '\0') {
     *stringp = nullptr;
-  } else if (*stop == e) [[unlikely]] { // keeps the commoner returns on the straight path
+  } else if (kEscape && *stop == e) [[unlikely]] { // commoner returns stay straight
     return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
   } else {
     *stop = '\0';
     *stringp = stop + 1;
   }
   return tok;
+}
+
+// With an escape set: where the scan's kEscapeApart says so, a function of its
+// own, entered by a jump, so that a call without one saves only the registers
+// that it needs.
+template <class Scan>
+[[gnu::noinline]] char *split_escaped(char **stringp, char *tok, const char *delim, char e) {
+  if (e == '\0')
+    __builtin_unreachable(); // (which spares the scan its test of no escape)
+  return split<Scan, true>(stringp, tok, delim, e);
+}
+template <class Scan>
+[[gnu::always_inline]] inline char *with_escape(char **stringp, char *tok, const char *delim,
+                                                char e) {
+  if constexpr (Scan::kEscapeApart)
+    return split_escaped<Scan>(stringp, tok, delim, e);
+  else
+    return split<Scan, true>(stringp, tok, delim, e);
+}
+
+// Whether delim is one byte, the commonest case, which the scans handle with
+// fewer stops and less set-up.
+inline bool one_delimiter(const char *delim) {
+  return delim[0] != '\0' && delim[1] == '\0';
 }
 
 // _stresep, over the scan Scan.
@@ -122,9 +150,15 @@ char *next_token(char **stringp, const char *delim, int esc) noexcept {
     return nullptr;
 
   const char e = escape_byte<PlainChar>(esc);
-  if (delim[0] != '\0' && delim[1] == '\0')
-    return split<Scan<true>>(stringp, tok, delim, e);
-  return split<Scan<false>>(stringp, tok, delim, e);
+  // No escape first, strsep's call.
+  if (e == '\0') {
+    if (one_delimiter(delim))
+      return split<Scan<true>, false>(stringp, tok, delim, e);
+    return split<Scan<false>, false>(stringp, tok, delim, e);
+  }
+  if (one_delimiter(delim))
+    return with_escape<Scan<true>>(stringp, tok, delim, e);
+  return with_escape<Scan<false>>(stringp, tok, delim, e);
 }
 
 } // namespace

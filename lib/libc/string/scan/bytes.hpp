@@ -21,6 +21,10 @@ public:
   // This scan keeps nothing for the next one.
   struct Ahead {};
 
+  // Both kinds of call in one function: on PowerPC, calls with an escape cost
+  // 15-35 instructions more apart (bench/target).
+  static constexpr bool kEscapeApart = false;
+
   ByteScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
     d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';

@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The library scan: a short look at the first bytes inline, then the C
-// library's strchrnul, strcspn and memchr, for C libraries whose routines use
-// vector instructions. Past a few bytes they beat any byte loop, but each
-// costs a call and some set-up.
+// The library scan, for C libraries whose string routines use vector
+// instructions: the C library's strchrnul or strcspn finds where the token
+// ends, as strsep's own scan does, with no look at the bytes before; with one
+// delimiter and an escape, the escape is then looked for among the bytes
+// before that end, in vectors of this file's own (GCC vector types, no
+// intrinsics), which read only those bytes.
+//
+// What it costs shows in instructions per token more than in time: a look at
+// the first bytes inline, or a second library call where a vector would do,
+// is cheap on an idle core and not on one whose sibling is busy
+// (bench/results/count.md, launch.md).
 #ifndef STRESEP_SCAN_LIBRARY_HPP
 #define STRESEP_SCAN_LIBRARY_HPP
 
@@ -35,6 +42,118 @@ inline char *find_byte_or_end(char *p, char c) {
 #endif
 }
 
+// Vectors of 16 bytes over bytes known to lie inside the string: every load
+// reads bytes that the caller has bounded, never past them.
+namespace vec {
+
+typedef unsigned char Bytes __attribute__((vector_size(16)));
+typedef unsigned long long Halves __attribute__((vector_size(16)));
+
+inline Bytes splat(char c) {
+  const Bytes zero = {};
+  return zero + static_cast<unsigned char>(c);
+}
+inline Bytes load(const char *p) {
+  Bytes v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(char *p, Bytes v) {
+  memcpy(p, &v, sizeof v);
+}
+// Whether a lane of m (each all ones or zero) is set: both halves folded into
+// one, and one moved out.
+inline bool any(Bytes m) {
+  const Halves h = reinterpret_cast<Halves>(m);
+  return (h | __builtin_shufflevector(h, h, 1, 0))[0] != 0;
+}
+// The first lane set in m, which has one.
+inline unsigned first(Bytes m) {
+  const Halves h = reinterpret_cast<Halves>(m);
+  const bool little = std::endian::native == std::endian::little;
+  const unsigned long long lo = h[0];
+  if (lo != 0)
+    return static_cast<unsigned>(little ? std::countr_zero(lo) : std::countl_zero(lo)) / 8;
+  const unsigned long long hi = h[1];
+  return 8 + static_cast<unsigned>(little ? std::countr_zero(hi) : std::countl_zero(hi)) / 8;
+}
+// The first and the last sizeof(Half) of n bytes at p (overlapping when n is
+// less than twice that), in lanes 0-7 and 8-15; the lanes left over are NUL.
+// Made in registers: narrower stores into a vector in memory would stall its
+// load.
+template <class Half>
+inline Bytes ends(const char *p, size_t n) {
+  Half lo;
+  Half hi;
+  memcpy(&lo, p, sizeof lo);
+  memcpy(&hi, p + n - sizeof hi, sizeof hi);
+  const Halves h = {lo, hi};
+  return reinterpret_cast<Bytes>(h);
+}
+
+// The first byte c (not NUL) in the n bytes at p, or p + n; n is at most 64.
+[[gnu::always_inline]] inline char *find(char *p, size_t n, char c) {
+  if (n < 4) {
+    while (n != 0 && *p != c)
+      ++p, --n;
+    return p;
+  }
+  const Bytes s = splat(c);
+  if (n >= 16) {
+    size_t i = 0;
+    for (; i + 16 < n; i += 16) {
+      const Bytes m = load(p + i) == s;
+      if (any(m))
+        return p + i + first(m);
+    }
+    // The last bytes, in one vector that may overlap bytes already searched.
+    const Bytes m = load(p + n - 16) == s;
+    return any(m) ? p + n - 16 + first(m) : p + n;
+  }
+  const size_t half = n >= 8 ? 8 : 4;
+  const Bytes m = (half == 8 ? ends<unsigned long long>(p, n) : ends<unsigned>(p, n)) == s;
+  if (!any(m))
+    return p + n;
+  const unsigned k = first(m);
+  return k < 8 ? p + k : p + n - half + (k - 8);
+}
+
+// Copies n bytes (at most 64) from src down to dst, in front of it: each load
+// comes before the stores that may reach its bytes, and reads only the n.
+[[gnu::always_inline]] inline void copy_down(char *dst, const char *src, size_t n) {
+  if (n >= 16) {
+    const Bytes last = load(src + n - 16);
+    for (size_t i = 0; i + 16 < n; i += 16)
+      store(dst + i, load(src + i));
+    store(dst + n - 16, last);
+  } else if (n >= 8) {
+    unsigned long long a;
+    unsigned long long b;
+    memcpy(&a, src, 8);
+    memcpy(&b, src + n - 8, 8);
+    memcpy(dst, &a, 8);
+    memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    unsigned a;
+    unsigned b;
+    memcpy(&a, src, 4);
+    memcpy(&b, src + n - 4, 4);
+    memcpy(dst, &a, 4);
+    memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      dst[i] = src[i];
+  }
+}
+
+} // namespace vec
+
+// Past 64 bytes, the C library's wider vectors win, call and all.
+[[gnu::noinline]] inline char *find_escape_far(char *p, size_t n, char esc) {
+  void *const e = memchr(p, esc, n);
+  return e != nullptr ? static_cast<char *>(e) : p + n;
+}
+
 template <bool kOne>
 class LibraryScan {
 public:
@@ -42,79 +161,104 @@ public:
   // delimiter of a token with escapes is looked for once.
   using Ahead = char *;
 
+  // A call with an escape set goes to a function of its own: the call
+  // without one, strsep's, then saves two registers instead of six.
+  static constexpr bool kEscapeApart = true;
+
+  // Keeps only what it is given: each way below reads what it needs of delim.
   LibraryScan(const char *delim, char esc, Ahead ahead)
-      : delim_(delim), esc_(esc), next_delim_(ahead) {
-    d0_ = delim[0];
-    d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
-    d2_ = d1_ != '\0' ? delim[2] : '\0';
-    // One delimiter and no escape: strchrnul at once.
-    inline_ = kOne ? esc != '\0' : d2_ == '\0' || delim[3] == '\0';
-    high_ = max_of(max_of(byte_of(d0_), byte_of(d1_)), max_of(byte_of(d2_), byte_of(esc)));
-  }
+      : delim_(delim), esc_(esc), next_delim_(ahead) {}
 
   // The first stop (a delimiter, the escape or the terminator) at or after p.
-  char *find(char *p) {
-    // No escape and no inline look: the C library's scan is all there is.
-    // (Tested here, first: otherwise GCC 12's jump threading makes that scan
-    // twice for more than three delimiters.)
-    if (esc_ == '\0' && !inline_)
+  [[gnu::always_inline]] char *find(char *p) {
+    const char esc = esc_;
+    if (esc == '\0')
       return find_delim(p);
-    if (inline_) {
-#pragma GCC unroll 16
-      for (size_t i = 0; i < kInlineBytes; ++i, ++p)
-        if (is_stop(*p))
-          return p;
+    if (!kOne && delim_[0] == '\0')
+      return find_byte_or_end(p, esc);
+    if (!kOne && few()) {
+      // Two or three delimiters: one strcspn over them and the escape. Its
+      // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
+      // narrower stores of the set still in flight: the set is stored at
+      // once, which the vector type makes one store, here where strcspn reads
+      // it (a copy made on the way may be two).
+      const char d0 = delim_[0];
+      const char d1 = delim_[1];
+      const char d2 = d1 != '\0' ? delim_[2] : '\0';
+      const Wide set_words = {at(d0, 0) | at(d1, 1) | at(d2, 2) | at(esc, d2 != '\0' ? 3 : 2), 0};
+      alignas(16) char set[sizeof set_words];
+      memcpy(set, &set_words, sizeof set);
+      return p + strcspn(p, set);
     }
-    return find_past_inline(p);
+    if (!kOne)
+      return find_in_two_passes(p);
+    return find_in_two_passes_inline(p);
   }
 
-  Ahead ahead() const {
-    return next_delim_;
-  }
+  Ahead ahead() const { return next_delim_; }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop. The escape is set.
   void copy_to_stop(char *&w, char *&r) {
-    if (inline_) {
-      const LibraryScan near = *this; // a copy, which the stores through w cannot alias
-#pragma GCC unroll 16
-      for (size_t i = 0; i < kInlineBytes; ++i, ++r, ++w) {
-        if (near.is_stop(*r))
+    if (kOne && next_delim_ != nullptr && next_delim_ < r) {
+      // The byte kept was the delimiter found. What follows is most often
+      // short, a field with an escaped delimiter in it: its first bytes are
+      // tested and copied inline, and the library takes over past them.
+      const char d = delim_[0];
+      const char esc = esc_;
+      const unsigned high = max_of(byte_of(d), byte_of(esc));
+      for (size_t i = 0; i < kCopiedInline; ++i, ++r, ++w) {
+        const unsigned c = byte_of(*r);
+        if (c <= high && (c == byte_of(d) || c == byte_of(esc) || c == 0)) {
+          if (c != byte_of(esc))
+            next_delim_ = r;
           return;
+        }
         *w = *r;
       }
     }
-    char *const stop = find_past_inline(r);
+    char *const stop = find(r);
     const size_t n = static_cast<size_t>(stop - r);
-    memmove(w, r, n);
+    if (n <= 64)
+      vec::copy_down(w, r, n);
+    else
+      memmove(w, r, n);
     w += n;
     r = stop;
   }
 
 private:
-  // Bytes tested inline before handing over to the C library.
-  static constexpr size_t kInlineBytes = 6;
+  // Bytes copied inline after an escaped delimiter before handing over.
+  static constexpr size_t kCopiedInline = 16;
 
-  // Whether c is a stop of the inline look. The escape is tested first: past
-  // an escape, the next stop is most often another.
-  bool is_stop(char c) const {
-    return byte_of(c) <= high_ && matches(byte_of(c));
+  // Two or three delimiters.
+  bool few() const { return delim_[1] == '\0' || delim_[2] == '\0' || delim_[3] == '\0'; }
+
+  // One delimiter (strchrnul beats strcspn), or more than three: the
+  // delimiter first, then the escape before it. A byte that is both a
+  // delimiter and the escape is the stop either way, and the core takes it for
+  // an escape.
+  [[gnu::always_inline]] char *find_in_two_passes_inline(char *p) {
+    if (next_delim_ == nullptr || next_delim_ < p)
+      next_delim_ = find_delim(p);
+    return find_escape(p, next_delim_);
   }
-  // The same, for a byte c no higher than the highest stop.
-  bool matches(unsigned c) const {
-    if (c == byte_of(esc_) || c == byte_of(d0_))
-      return true;
-    if (!kOne && (c == byte_of(d1_) || c == byte_of(d2_)))
-      return true;
-    return c == 0;
-  }
+  // The same, for more than three delimiters: out of line, so that the calls
+  // with fewer save fewer registers.
+  [[gnu::noinline]] char *find_in_two_passes(char *p) { return find_in_two_passes_inline(p); }
 
   // The first delimiter or terminator at or after p.
   char *find_delim(char *p) const {
     return kOne ? find_byte_or_end(p, delim_[0]) : p + strcspn(p, delim_);
   }
 
-  // Two words, stored with one instruction (a GCC vector type; see below).
+  // The first escape from p up to end, a delimiter or the terminator, or end.
+  [[gnu::always_inline]] char *find_escape(char *p, const char *end) const {
+    const size_t n = static_cast<size_t>(end - p);
+    return n <= 64 ? vec::find(p, n, esc_) : find_escape_far(p, n, esc_);
+  }
+
+  // Two words, stored with one instruction (a GCC vector type).
   typedef unsigned long long Wide __attribute__((vector_size(16)));
   // c as byte i of a word, in memory order.
   static unsigned long long at(char c, unsigned i) {
@@ -122,40 +266,9 @@ private:
     return static_cast<unsigned long long>(byte_of(c)) << shift;
   }
 
-  char *find_past_inline(char *p) {
-    const char esc = esc_;
-    if (esc == '\0')
-      return find_delim(p);
-    if (delim_[0] == '\0')
-      return find_byte_or_end(p, esc);
-    if (inline_ && !kOne) {
-      // Two or three delimiters: one strcspn over them and the escape. Its
-      // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
-      // narrower stores of the set still in flight: the set is stored at once,
-      // which the vector type makes one store.
-      const Wide set_words = {at(d0_, 0) | at(d1_, 1) | at(d2_, 2) | at(esc, d2_ != '\0' ? 3 : 2),
-                              0};
-      alignas(16) char set[sizeof set_words];
-      memcpy(set, &set_words, sizeof set);
-      return p + strcspn(p, set);
-    }
-    // One delimiter (strchrnul beats strcspn), or more than three: two passes,
-    // with the caller's delim and the escape as they are. The delimiter found
-    // is kept from one escape to the next, so a token with many escapes is
-    // still scanned once. A byte that is both a delimiter and the escape is
-    // the stop either way, and the core takes it for an escape.
-    if (next_delim_ == nullptr || next_delim_ < p)
-      next_delim_ = find_delim(p);
-    void *const e = memchr(p, esc, static_cast<size_t>(next_delim_ - p));
-    return e != nullptr ? static_cast<char *>(e) : next_delim_;
-  }
-
   const char *delim_;
   char esc_;
-  char d0_, d1_, d2_; // the first delimiters, NUL past the end of delim
-  unsigned high_;     // the highest of these and the escape
-  bool inline_;       // the inline look holds all of delim, and is worth it
-  char *next_delim_;  // the first delimiter or terminator past the last stop, if known
+  char *next_delim_; // the first delimiter or terminator past the last stop, if known
 };
 
 } // namespace
