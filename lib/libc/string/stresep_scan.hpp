@@ -20,8 +20,9 @@
 #if STRESEP_SCAN == STRESEP_SCAN_AUTO
 #if defined(__x86_64__) && defined(__GLIBC__)
 // x86-64, glibc: strchrnul, strcspn and memchr are vectorised (SSE2/AVX2).
-// Handing over after 6 inline bytes splits 8-64 byte tokens at 0.9-1.1 of
-// strsep's time and 1 KiB ones at 0.3 (bench/results/summary.md).
+// In the median launch of a PIE program: no escape, one delimiter 0.6 of
+// strsep's time; three delimiters 1.03 (strsep's own strcspn); an escape set,
+// one delimiter 0.8-0.97 (bench/results/launch.md, count.md).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_LIBRARY
 #else
 // PowerPC, glibc: strcspn costs 3.5 instructions a byte, the byte loop 3 a
