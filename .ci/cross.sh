@@ -6,7 +6,7 @@
 # library's scan forced. Then musl on x86-64: both libraries built with a musl
 # toolchain, their symbols checked, and C programs (the routine's cases
 # against the plain definition, the weak alias) linked statically and
-# dynamically with musl-gcc and run, once for each scan.
+# dynamically with musl-gcc and run, with each scan forced in turn.
 # Installs what a fresh machine lacks. Prints each job's tests and time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,17 +54,25 @@ cross s390x-library-scan -DSTRESEP_GTEST_SOURCE_DIR= -DGTEST_LIBRARY="$gtest/lib
   -DGTEST_MAIN_LIBRARY="$gtest/libgtest_main.a" \
   -DGTEST_INCLUDE_DIR=/usr/src/googletest/googletest/include
 
-# The scan forced must have reached the routine: the C library's search
-# routines are then among what it needs.
-s390x-linux-gnu-readelf -W --syms out/s390x-library-scan/libstresep.a | grep -qw strcspn ||
-  { echo "FAIL: s390x-library-scan: the routine does not use the C library's scan" >&2; exit 1; }
+# A forced scan must have reached the routine: the C library's search
+# routines are among what the library scan needs, and not the byte scan's.
+scan_is() { # READELF ARCHIVE library|bytes
+  local needs got=bytes
+  needs=$("$1" -W --syms "$2" | awk '$7 == "UND" && NF >= 8 { print $8 }')
+  if grep -qx strcspn <<<"$needs"; then got=library; fi
+  [ "$got" = "$3" ] ||
+    { echo "FAIL: $2 was to be built with the $3 scan, and has the $got scan" >&2; exit 1; }
+}
+scan_is s390x-linux-gnu-readelf out/s390x-library-scan/libstresep.a library
 
 # musl: no C++ runtime, so no GoogleTest; C programs test the libraries.
-for scan in auto library bytes; do
+# Each scan forced in turn: the platform's own choice is one of them.
+for scan in library bytes; do
   start=$SECONDS dir=out/musl-$scan
   step "musl, scan $scan: libraries, symbols, C checks linked statically and dynamically"
   cmake --preset musl -B "$dir" -DSTRESEP_SCAN="$scan" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
+  scan_is readelf "$dir/libstresep.a" "$scan"
   bash tests/check_symbols.sh readelf "$dir/libstresep.a" "$dir/libstresep.so" 64 little
   for check in c_cases weak_alias; do
     musl-gcc -std=c11 -O2 -Wall -Wextra -Wpedantic -Werror -Iinclude -static \
