@@ -27,22 +27,42 @@ fi
 step() { printf '\n=== %s\n' "$*"; }
 summary=()
 
-# Configures, builds and tests one cross preset; the suite must have run.
-cross() {
-  local preset=$1 start=$SECONDS log
-  shift
-  step "preset $preset under qemu-user"
-  cmake --preset "$preset" "$@" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" >/dev/null
-  log=$(mktemp)
-  if ! ctest --preset "$preset" -j "$jobs" >"$log" 2>&1; then
+# The cross presets. Each is configured and built while the suite of the one
+# before runs under qemu, since a suite leaves the cores idle towards its end,
+# when its longest tests run alone. The times printed overlap so.
+pending='' pending_pid='' pending_build=0
+trap '[ -z "$pending_pid" ] || kill "$pending_pid" 2>/dev/null || true' EXIT
+
+# Waits for the suite that runs in the background, and reports it.
+finish_suite() {
+  [ -n "$pending" ] || return 0
+  local log=out/$pending.ctest.log
+  step "preset $pending: the suite under qemu-user"
+  if ! wait "$pending_pid"; then
     cat "$log"
-    echo "FAIL: preset $preset" >&2
+    echo "FAIL: preset $pending" >&2
     exit 1
   fi
   grep -E '^[0-9]+% tests passed' "$log"
-  summary+=("$(printf '%-20s %-44s %4d s' "$preset" "$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log")" $((SECONDS - start)))")
-  rm -f "$log"
+  summary+=("$(printf '%-20s %-30s build %3d s, suite %3.0f s' "$pending" \
+    "$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log")" "$pending_build" \
+    "$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec$/\1/p' "$log")")")
+  pending='' pending_pid=''
+}
+
+# Configures and builds one cross preset, then starts its suite.
+cross() {
+  local preset=$1 start=$SECONDS
+  shift
+  step "preset $preset: configure and build"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  local built=$((SECONDS - start))
+  echo "built in $built s"
+  finish_suite
+  pending=$preset pending_build=$built
+  ctest --preset "$preset" -j "$jobs" >"out/$preset.ctest.log" 2>&1 &
+  pending_pid=$!
 }
 
 for preset in i686 aarch64 armhf s390x riscv64 ppc; do
@@ -65,7 +85,8 @@ scan_is() { # READELF ARCHIVE library|bytes
 }
 scan_is s390x-linux-gnu-readelf out/s390x-library-scan/libstresep.a library
 
-# musl: no C++ runtime, so no GoogleTest; C programs test the libraries.
+# musl, while the last suite runs: no C++ runtime, so no GoogleTest; C
+# programs test the libraries.
 # Each scan forced in turn: the platform's own choice is one of them.
 for scan in library bytes; do
   start=$SECONDS dir=out/musl-$scan
@@ -90,8 +111,10 @@ for scan in library bytes; do
     echo "FAIL: $dir/c_cases-shared is not a musl program using libstresep.so.1" >&2
     exit 1
   fi
-  summary+=("$(printf '%-20s %-44s %4d s' "musl-$scan" "symbols, c_cases and weak_alias x2 links" $((SECONDS - start)))")
+  summary+=("$(printf '%-20s %-30s %d s' "musl-$scan" "symbols, C checks x2 links" $((SECONDS - start)))")
 done
+
+finish_suite
 
 step "cross and musl jobs passed"
 printf '%s\n' "${summary[@]}"
