@@ -25,7 +25,7 @@ for lib in "$static" "-D $shared"; do
     fail "$lib: _stresep and stresep are at different addresses"
 done
 
-allowed=' strcspn strlen memchr memmove memset memcpy strchr strchrnul strpbrk strspn __stack_chk_fail __stack_chk_guard _GLOBAL_OFFSET_TABLE_ '
+allowed=' strcspn strlen strnlen memchr memmove memset memcpy strchr strchrnul strpbrk strspn __stack_chk_fail __stack_chk_guard _GLOBAL_OFFSET_TABLE_ '
 for sym in $("$nm" --undefined-only "$static" | awk '{ print $NF }' | grep -v ':$' || true); do
   case "$allowed" in
   *" $sym "*) ;;

@@ -6,7 +6,7 @@
 # instruction, counts the lines as they stream, and subtracts a run that only
 # builds the input.
 #
-#   bench/target/run.sh [--arch ARCH] [--quick] [--cmake ARGS]
+#   bench/target/run.sh [--arch ARCH] [--quick] [--cmake SETTING]...
 #     --arch ppc      32-bit big-endian PowerPC, the target (the default):
 #                     preset ppc-bench, writes bench/results/target.md
 #     --arch aarch64  64-bit Arm: preset aarch64-bench, writes
@@ -16,25 +16,25 @@
 #                     musl's libc, counted under qemu-x86_64; both scans, each
 #                     in a table of its own, in bench/results/target-musl.md
 #     --quick         a few cells (CI); writes nothing
-#     --cmake ARGS    extra cache settings (e.g. "-DSTRESEP_SCAN=bytes"), in a
-#                     build directory of their own; writes nothing
+#     --cmake SETTING an extra cache setting (e.g. -DSTRESEP_SCAN=bytes; may be
+#                     repeated), in a build directory of its own; writes nothing
 #
 # Fails if a routine splits a cell into the wrong number of tokens; sets no
 # threshold on the figures.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-arch=ppc quick=false extra='' dumper=''
+arch=ppc quick=false extra=() dumper=''
 while (($#)); do
   case $1 in
   --arch) arch=${2:?--arch needs a value} && shift ;;
   --quick) quick=true ;;
-  --cmake) extra=${2?--cmake needs a value} && shift ;;
-  *) echo "usage: $0 [--arch ppc|aarch64|musl] [--quick] [--cmake ARGS]" >&2 && exit 2 ;;
+  --cmake) extra+=("${2?--cmake needs a value}") && shift ;;
+  *) echo "usage: $0 [--arch ppc|aarch64|musl] [--quick] [--cmake SETTING]..." >&2 && exit 2 ;;
   esac
   shift
 done
 variant=
-[[ -n $extra ]] && variant=-$(printf '%s' "$extra" | md5sum | cut -c1-8)
+((${#extra[@]})) && variant=-$(printf '%s\n' "${extra[@]}" | md5sum | cut -c1-8)
 
 # The musl library's two scans, one table each.
 musl_scans=("bytes:-DSTRESEP_LIBRARY_SCAN=0" "library:-DSTRESEP_LIBRARY_SCAN=1")
@@ -46,13 +46,12 @@ ppc | aarch64)
   qemu=("qemu-$arch" -L "/usr/$triple")
   out=bench/results/target$([[ $arch == ppc ]] || echo "-$arch").md
   dir=out/$preset$variant
-  # shellcheck disable=SC2086 # the extra settings are words
-  cmake --preset "$preset" -B "$dir" $extra >/dev/null
+  cmake --preset "$preset" -B "$dir" "${extra[@]}" >/dev/null
   cmake --build "$dir" --target stresep_cost >/dev/null
   driver=$dir/bench/stresep_cost
   ;;
 musl)
-  if [[ -z $extra ]] && ! $quick; then
+  if ((${#extra[@]} == 0)) && ! $quick; then
     # Both scans, then one file.
     tables=()
     for s in "${musl_scans[@]}"; do
@@ -90,10 +89,9 @@ musl)
   mkdir -p "$dir"
   echo "set(CMAKE_CXX_FLAGS_INIT \"-specs=$specs\")" >"$dir/musl.cmake"
   # The library only: GoogleTest and the C++ library are not built for musl.
-  # shellcheck disable=SC2086
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=musl-gcc \
     -DCMAKE_CXX_COMPILER=g++ -DCMAKE_TOOLCHAIN_FILE="$PWD/$dir/musl.cmake" \
-    -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF $extra >/dev/null
+    -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF "${extra[@]}" >/dev/null
   cmake --build "$dir" --target stresep_static >/dev/null
   g++ -specs="$specs" -std=c++20 -O2 -g -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic \
     -Iinclude -c bench/target/file_driver.cpp -o "$dir/file_driver.o"
@@ -203,7 +201,7 @@ table="| text | token bytes | delimiters | mode | stresep instr/byte | stresep i
 $rows"
 rm -f "$results"
 echo "$table"
-if $quick || [[ -n $extra ]]; then
+if $quick || ((${#extra[@]})); then
   echo "every routine split every cell into the right number of tokens"
   exit 0
 fi

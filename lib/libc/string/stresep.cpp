@@ -23,7 +23,7 @@ namespace {
 // its first bytes. STRESEP_LIBRARY_SCAN=0 or 1 overrides the choice, so that
 // each way can be tested on any host.
 #ifndef STRESEP_LIBRARY_SCAN
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__aarch64__)
 #define STRESEP_LIBRARY_SCAN 1
 #else
 #define STRESEP_LIBRARY_SCAN 0
@@ -46,6 +46,23 @@ constexpr size_t kInlineBytes = 0;     // (unused)
 constexpr unsigned kComparedBytes = 4; // bytes compared before building the table
 constexpr bool kInlineLoneDelim = true;
 #endif
+
+#ifndef STRESEP_VECTOR_SCAN
+#if defined(__aarch64__)
+#define STRESEP_VECTOR_SCAN 1
+#else
+#define STRESEP_VECTOR_SCAN 0
+#endif
+#endif
+// Past the first bytes, a scan for more than one stop (up to three delimiters
+// and the escape) compares 32 bytes at a time with vector instructions, over
+// the bytes that strnlen has shown to lie in the string.
+constexpr bool kVectorScan = kLibraryScan && STRESEP_VECTOR_SCAN;
+// With it: the bytes tested inline before the vectors, for two or three
+// delimiters (17, measured against 6 to 24 on aarch64), and the bytes copied
+// inline after an escape with one delimiter.
+constexpr size_t kVectorInlineBytes = 17;
+constexpr size_t kLoneCopyBytes = 6;
 
 // The byte that matches esc when read as a plain char, or NUL when none can:
 // esc is 0 or lies outside the range of char (so -23 matches 0xE9 only where
@@ -74,7 +91,7 @@ public:
     d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
     d2_ = d1_ != '\0' ? delim[2] : '\0';
     if constexpr (kOne)
-      inline_ = kInlineLoneDelim || esc != '\0';
+      inline_ = kInlineLoneDelim || (esc != '\0' && !kVectorScan);
     else
       inline_ = d2_ == '\0' || delim[3] == '\0';
     high_ = max(max(u(d0_), u(d1_)), max(u(d2_), u(esc)));
@@ -94,7 +111,7 @@ public:
     if (inline_) {
       if constexpr (kLibraryScan) {
 #pragma GCC unroll 16
-        for (size_t i = 0; i < kInlineBytes; ++i, ++p)
+        for (size_t i = 0; i < (kVectorScan ? kVectorInlineBytes : kInlineBytes); ++i, ++p)
           if (has(*p))
             return p;
       } else {
@@ -111,11 +128,11 @@ public:
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop. The escape is set.
   void copy_to_stop(char *&w, char *&r) {
-    if (inline_) {
+    if (inline_ || (kVectorScan && kOne)) {
       const Stops near = *this; // a copy, which the stores through w cannot alias
       if constexpr (kLibraryScan) {
 #pragma GCC unroll 16
-        for (size_t i = 0; i < kInlineBytes; ++i, ++r, ++w) {
+        for (size_t i = 0; i < (kVectorScan ? kLoneCopyBytes : kInlineBytes); ++i, ++r, ++w) {
           if (near.has(*r))
             return;
           *w = *r;
@@ -215,6 +232,12 @@ private:
   }
 
   char *find_with_library(char *p) {
+    if constexpr (kVectorScan) {
+      if (kOne && esc_ != '\0')
+        return find_lone(p);
+      if (!kOne && inline_)
+        return find_in_vectors(p);
+    }
     if (esc_ == '\0')
       return find_delim(p);
     if (delim_[0] == '\0')
@@ -237,6 +260,131 @@ private:
       next_delim_ = find_delim(p);
     void *e = memchr(p, esc_, static_cast<size_t>(next_delim_ - p) + 1);
     return e != nullptr ? static_cast<char *>(e) : next_delim_;
+  }
+
+  typedef unsigned char Bytes __attribute__((vector_size(16)));
+  typedef unsigned long long Halves __attribute__((vector_size(16)));
+
+  // The stops among the 16 bytes at p, which lie in the string: each byte of
+  // the result 0xFF at a stop, 0 elsewhere. The NUL of a missing delimiter
+  // matches nothing there.
+  Bytes stops_at(const char *p) const {
+    Bytes v;
+    memcpy(&v, p, sizeof v);
+    Bytes m = (v == static_cast<unsigned char>(esc_)) | (v == static_cast<unsigned char>(d0_));
+    if constexpr (!kOne)
+      m |= (v == static_cast<unsigned char>(d1_)) | (v == static_cast<unsigned char>(d2_));
+    return m;
+  }
+  static bool any(Bytes m) {
+    const Halves h = reinterpret_cast<Halves>(m);
+    return (h[0] | h[1]) != 0;
+  }
+  // The index of the first stop in a nonzero result of stops_at().
+  static unsigned first(Bytes m) {
+    const Halves h = reinterpret_cast<Halves>(m);
+    const unsigned long long w = h[0] != 0 ? h[0] : h[1];
+    const unsigned i =
+        __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? __builtin_ctzll(w) / 8 : __builtin_clzll(w) / 8;
+    return h[0] != 0 ? i : 8 + i;
+  }
+
+  // One delimiter and the escape: strchrnul finds the delimiter, and the
+  // bytes before it, known to lie in the string, are searched for the escape.
+  // Out of line: inlined, GCC 12 calls strchrnul ahead of the test of the
+  // escape, and again on the path without one.
+  __attribute__((noinline)) char *find_lone(char *p) {
+    if (next_delim_ == nullptr || next_delim_ < p)
+      next_delim_ = strchrnul(p, d0_);
+    return find_esc(p, next_delim_);
+  }
+
+  // The first escape in [p, q), bytes known to lie in the string, or q.
+  char *find_esc(char *p, char *q) const {
+    const unsigned char e = static_cast<unsigned char>(esc_);
+    if (q - p >= 16) {
+      for (; q - p >= 32; p += 32) {
+        Bytes a, b;
+        memcpy(&a, p, 16);
+        memcpy(&b, p + 16, 16);
+        const Bytes ma = a == e, mb = b == e;
+        if (any(ma | mb))
+          return any(ma) ? p + first(ma) : p + 16 + first(mb);
+      }
+      if (q - p >= 16) {
+        Bytes a;
+        memcpy(&a, p, 16);
+        const Bytes ma = a == e;
+        if (any(ma))
+          return p + first(ma);
+        p += 16;
+      }
+      if (p == q)
+        return q;
+      Bytes a;
+      memcpy(&a, q - 16, 16);
+      const Bytes ma = a == e;
+      return any(ma) ? q - 16 + first(ma) : q;
+    }
+    if (q - p >= 8) {
+      typedef unsigned char Word __attribute__((vector_size(8)));
+      Word a, b;
+      memcpy(&a, p, 8);
+      memcpy(&b, q - 8, 8);
+      const Word ma = a == e, mb = b == e;
+      unsigned long long wa, wb;
+      memcpy(&wa, &ma, 8);
+      memcpy(&wb, &mb, 8);
+      if (wa != 0)
+        return p + (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? __builtin_ctzll(wa)
+                                                              : __builtin_clzll(wa)) /
+                       8;
+      if (wb != 0)
+        return q - 8 +
+               (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? __builtin_ctzll(wb)
+                                                          : __builtin_clzll(wb)) /
+                   8;
+      return q;
+    }
+    for (; p < q; ++p)
+      if (*p == esc_)
+        return p;
+    return q;
+  }
+
+  // The first stop at or after p: strnlen finds how many of the next bytes
+  // (a window that doubles up to 1 KiB) lie in the string, and only those
+  // are loaded, 32 at a time.
+  char *find_in_vectors(char *p) const {
+    const char *const start = p;
+    for (size_t window = 64;; window = window < 1024 ? 2 * window : window) {
+      const size_t n = strnlen(p, window);
+      char *const end = p + n;
+      for (; end - p >= 32; p += 32) {
+        const Bytes a = stops_at(p), b = stops_at(p + 16);
+        if (any(a | b))
+          return any(a) ? p + first(a) : p + 16 + first(b);
+      }
+      if (n == window) // a multiple of 32: p is at end
+        continue;
+      // The terminator is at end, fewer than 32 bytes ahead.
+      if (end - p >= 16) {
+        const Bytes a = stops_at(p);
+        if (any(a))
+          return p + first(a);
+        p += 16;
+      }
+      // The 16 bytes that end there, if the scan has passed that many: those
+      // before p hold no stop.
+      if (end - start >= 16) {
+        const Bytes a = stops_at(end - 16);
+        return any(a) ? end - 16 + first(a) : end;
+      }
+      for (; p < end; ++p)
+        if (has(*p))
+          return p;
+      return end;
+    }
   }
 
   // The highest stop.
