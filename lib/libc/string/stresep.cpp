@@ -108,6 +108,8 @@ public:
     // twice for more than three delimiters.)
     if (kLibraryScan && esc_ == '\0' && !inline_)
       return find_delim(p);
+    if (kVectorScan && kOne && esc_ != '\0')
+      return find_lone(p, d0_, esc_);
     if (inline_) {
       if constexpr (kLibraryScan) {
 #pragma GCC unroll 16
@@ -234,7 +236,7 @@ private:
   char *find_with_library(char *p) {
     if constexpr (kVectorScan) {
       if (kOne && esc_ != '\0')
-        return find_lone(p);
+        return find_lone_again(p);
       if (!kOne && inline_)
         return find_in_vectors(p);
     }
@@ -293,15 +295,20 @@ private:
   // bytes before it, known to lie in the string, are searched for the escape.
   // Out of line: inlined, GCC 12 calls strchrnul ahead of the test of the
   // escape, and again on the path without one.
-  __attribute__((noinline)) char *find_lone(char *p) {
+  __attribute__((noinline)) static char *find_lone(char *p, char d, char e) {
+    return find_esc(p, strchrnul(p, d), e);
+  }
+  // The same, past an escape: the delimiter found is kept from one escape to
+  // the next.
+  __attribute__((noinline)) char *find_lone_again(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = strchrnul(p, d0_);
-    return find_esc(p, next_delim_);
+    return find_esc(p, next_delim_, esc_);
   }
 
   // The first escape in [p, q), bytes known to lie in the string, or q.
-  char *find_esc(char *p, char *q) const {
-    const unsigned char e = static_cast<unsigned char>(esc_);
+  static char *find_esc(char *p, char *q, char esc) {
+    const unsigned char e = static_cast<unsigned char>(esc);
     if (q - p >= 16) {
       for (; q - p >= 32; p += 32) {
         Bytes a, b;
@@ -347,7 +354,7 @@ private:
       return q;
     }
     for (; p < q; ++p)
-      if (*p == esc_)
+      if (*p == esc)
         return p;
     return q;
   }
