@@ -11,10 +11,10 @@
 #                     preset ppc-bench, writes bench/results/target.md
 #     --arch aarch64  64-bit Arm: preset aarch64-bench, writes
 #                     bench/results/target-aarch64.md
-#     --arch musl     x86-64 with musl (musl-tools): the library built with
-#                     musl's headers, the driver file_driver.cpp linked with
-#                     musl's libc, counted under qemu-x86_64; both scans, each
-#                     in a table of its own, in bench/results/target-musl.md
+#     --arch musl     x86-64 with musl (musl-tools): preset musl, the driver
+#                     file_driver.cpp linked with musl's libc, counted under
+#                     qemu-x86_64; both scans forced (STRESEP_SCAN), each in a
+#                     table of its own, in bench/results/target-musl.md
 #     --quick         a few cells (CI); writes nothing
 #     --cmake SETTING an extra cache setting (e.g. -DSTRESEP_SCAN=bytes; may be
 #                     repeated), in a build directory of its own; writes nothing
@@ -37,7 +37,7 @@ variant=
 ((${#extra[@]})) && variant=-$(printf '%s\n' "${extra[@]}" | md5sum | cut -c1-8)
 
 # The musl library's two scans, one table each.
-musl_scans=("bytes:-DSTRESEP_LIBRARY_SCAN=0" "library:-DSTRESEP_LIBRARY_SCAN=1")
+musl_scans=(bytes library)
 
 case $arch in
 ppc | aarch64)
@@ -55,7 +55,7 @@ musl)
     # Both scans, then one file.
     tables=()
     for s in "${musl_scans[@]}"; do
-      tables+=("${s%%:*}" "$("$0" --arch musl --cmake "-DCMAKE_CXX_FLAGS=${s#*:}")")
+      tables+=("$s" "$("$0" --arch musl --cmake "-DSTRESEP_SCAN=$s")")
     done
     out=bench/results/target-musl.md
     {
@@ -63,7 +63,7 @@ musl)
       echo
       echo "x86-64 with musl $(dpkg-query -W -f='${Version}' musl-dev), counted under qemu-x86_64 ($(qemu-x86_64 --version | head -n1 | sed 's/^qemu-x86_64 //'))"
       echo "with \`-singlestep -d nochain,exec\`, less a run that only reads the input. The library"
-      echo "built with musl's headers ($(g++ --version | head -n1), RelWithDebInfo, -O2 -g), the driver"
+      echo "built with musl's headers (preset musl: $(gcc --version | head -n1), RelWithDebInfo, -O2 -g), the driver"
       echo "(bench/target/file_driver.cpp) linked statically with musl's libc; the input is written"
       echo "by \`stresep_cost dump\`, as the other targets build it. No column for the plain definition:"
       echo "the driver has no C++ library to build it with. Ratios below 1: stresep runs fewer instructions."
@@ -82,21 +82,12 @@ musl)
     echo "--arch musl needs musl-gcc (Debian's musl-tools)" >&2
     exit 1
   }
-  specs=$(dirname "$(realpath "$(command -v musl-gcc)")")/../lib/musl/musl-gcc.specs
-  [[ -f $specs ]] || specs=/usr/lib/x86_64-linux-musl/musl-gcc.specs
   qemu=(qemu-x86_64)
   dir=out/musl-bench$variant
-  mkdir -p "$dir"
-  echo "set(CMAKE_CXX_FLAGS_INIT \"-specs=$specs\")" >"$dir/musl.cmake"
-  # The library only: GoogleTest and the C++ library are not built for musl.
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=musl-gcc \
-    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_TOOLCHAIN_FILE="$PWD/$dir/musl.cmake" \
-    -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF "${extra[@]}" >/dev/null
-  cmake --build "$dir" --target stresep_static >/dev/null
-  g++ -specs="$specs" -std=c++20 -O2 -g -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic \
-    -Iinclude -c bench/target/file_driver.cpp -o "$dir/file_driver.o"
-  musl-gcc -static "$dir/file_driver.o" "$dir/libstresep.a" -o "$dir/stresep_file_cost"
-  driver=$dir/stresep_file_cost
+  # Preset musl: the library built with musl's headers; no C++ runtime.
+  cmake --preset musl -B "$dir" -DSTRESEP_BUILD_BENCHMARKS=ON "${extra[@]}" >/dev/null
+  cmake --build "$dir" --target stresep_file_cost >/dev/null
+  driver=$dir/bench/stresep_file_cost
   # The input, written by the host's build of the cost driver.
   cmake --preset bench >/dev/null
   cmake --build --preset bench --target stresep_cost >/dev/null

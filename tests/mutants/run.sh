@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
-# Mutation check: each mutant in mutants.txt is a small edit of the routine
-# that stands for a real fault. For each, the edit is applied to a copy of the
-# source, only what depends on the routine is rebuilt, and the suite runs (the
-# unit, differential and bounds tests, then the example and symbol checks).
-# Every mutant must be caught, and every edit must still apply: a mutant whose
-# text is no longer in the source fails the check, so that it is updated.
+# Mutation check: each mutant in mutants.txt is a small edit of one of the
+# routine's files that stands for a real fault. For each, the edit is applied
+# to a copy of the source, only what depends on it is rebuilt, and the suite
+# runs (the unit, differential, scan and bounds tests, then the example and
+# symbol checks). Every mutant must be caught, and every edit must still
+# apply: a mutant whose text is no longer in its file fails the check, so that
+# it is updated. The copy is made afresh on each run, with new time stamps, so
+# that a run never reuses objects built from a previous run's mutants.
 #
 #   tests/mutants/run.sh [NAME...]    all mutants, or the named ones
 #
@@ -13,13 +15,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 list=$root/tests/mutants/mutants.txt
-routine=lib/libc/string/stresep.cpp
+routine_dir=lib/libc/string
 jobs=$(nproc)
 work=$root/out/mutants
 mkdir -p "$work"
 
 # --- The mutants, from the list: names, builds, reasons, texts.
-names=() builds=() whys=() froms=() tos=()
+names=() builds=() files=() whys=() froms=() tos=()
 add_line() { # appends line $2 to the variable named $1, newline-separated
   local -n text=$1
   if [[ -z ${text+x} || -z $text ]]; then text=$2; else text+=$'\n'$2; fi
@@ -27,8 +29,9 @@ add_line() { # appends line $2 to the variable named $1, newline-separated
 while IFS= read -r line || [[ -n $line ]]; do
   case $line in
   '== '*)
-    read -r _ name build <<<"$line"
-    names+=("$name") builds+=("$build") whys+=("") froms+=("") tos+=("")
+    read -r _ name build file <<<"$line"
+    [[ -n $file ]] || { echo "mutants.txt: no file: $line" >&2; exit 2; }
+    names+=("$name") builds+=("$build") files+=("$file") whys+=("") froms+=("") tos+=("")
     ;;
   'why: '*) whys[-1]=${line#why: } ;;
   'from: '*) add_line "froms[-1]" "${line#from: }" ;;
@@ -50,17 +53,17 @@ wanted() {
 src=$work/src
 rm -rf "$src"
 mkdir -p "$src"
-(cd "$root" && tar -cf - --exclude=./out --exclude=./build --exclude=./.git .) | tar -xf - -C "$src"
-original=$(<"$src/$routine")
+# -m: the copy's files are stamped now, newer than any object of a previous run.
+(cd "$root" && tar -cf - --exclude=./out --exclude=./build --exclude=./.git .) | tar -xmf - -C "$src"
 
 configure() { # BUILD DIR: configures and builds the suite for one kind of build
-  local flags=
+  local args=()
   case $1 in
   host) ;;
-  target) flags="-funsigned-char -DSTRESEP_LIBRARY_SCAN=0" ;;
+  target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=bytes) ;;
   *) echo "unknown build '$1'" >&2; exit 2 ;;
   esac
-  cmake -S "$src" -B "$2" -G Ninja -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cmake -S "$src" -B "$2" -G Ninja "${args[@]}" >/dev/null
   cmake --build "$2" -j "$jobs" >/dev/null
 }
 
@@ -107,19 +110,26 @@ for i in "${!names[@]}"; do
     fi
     ready[$build]=1
   fi
+  file=$routine_dir/${files[i]}
+  if [[ ! -f $src/$file ]]; then
+    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: no file $file"
+    ((++failures))
+    continue
+  fi
+  original=$(<"$src/$file")
   from=${froms[i]} to=${tos[i]}
   rest=${original#*"$from"}
   if [[ $rest == "$original" ]]; then
-    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text is no longer in $routine"
+    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text is no longer in $file"
     ((++failures))
     continue
   fi
   if [[ $rest == *"$from"* ]]; then
-    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text occurs more than once"
+    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text occurs more than once in $file"
     ((++failures))
     continue
   fi
-  printf '%s\n' "${original/"$from"/"$to"}" >"$src/$routine"
+  printf '%s\n' "${original/"$from"/"$to"}" >"$src/$file"
   if ! cmake --build "$work/build-$build" -j "$jobs" >"$work/build.log" 2>&1; then
     caught="FAILED: does not compile (drop it)"
     ((++failures))
@@ -131,9 +141,8 @@ for i in "${!names[@]}"; do
     fi
   fi
   printf '%-36s %-8s %s\n' "${names[i]}" "$build" "$caught"
-  printf '%s\n' "$original" >"$src/$routine"
-  echo "    ${whys[i]}"
+  printf '%s\n' "$original" >"$src/$file"
+  echo "    ${files[i]}: ${whys[i]}"
 done
-printf '%s\n' "$original" >"$src/$routine"
 echo "mutation check: $failures failed, in $((SECONDS - start)) s"
 ((failures == 0))

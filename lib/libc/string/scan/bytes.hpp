@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The byte scan, for C libraries whose string routines go a word or a byte at
+// a time: a byte loop that skips the bytes above the highest stop, the bulk of
+// most text, costs fewer instructions a byte than they do. The bytes it cannot
+// skip are compared with each stop, and past a few of them looked up in a
+// table of the stops.
+#ifndef STRESEP_SCAN_BYTES_HPP
+#define STRESEP_SCAN_BYTES_HPP
+
+#include "byte.hpp"
+
+#include <stddef.h>
+#include <string.h>
+
+namespace stresep_internal {
+namespace {
+
+template <bool kOne>
+class ByteScan {
+public:
+  // This scan keeps nothing for the next one.
+  struct Ahead {};
+
+  ByteScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
+    d0_ = delim[0];
+    d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
+    d2_ = d1_ != '\0' ? delim[2] : '\0';
+    inline_ = kOne || d2_ == '\0' || delim[3] == '\0';
+    high_ = max_of(max_of(byte_of(d0_), byte_of(d1_)), max_of(byte_of(d2_), byte_of(esc)));
+    lowest_ = min_of(min_of(non_nul(d0_), non_nul(d1_)), min_of(non_nul(d2_), non_nul(esc)));
+    space_ = byte_of(' ') <= high_ && is_stop(byte_of(' ')) ? 256 : ' ';
+  }
+
+  // The first stop (a delimiter, the escape or the terminator) at or after p.
+  char *find(char *p) const {
+    if (inline_) {
+      unsigned compared = 0;
+      p = skip(p, high_, space_,
+               [&](unsigned c) { return is_stop(c) || ++compared == kComparedBytes; });
+      if (compared < kComparedBytes)
+        return p;
+    }
+    return find_in_table(p);
+  }
+
+  static Ahead ahead() { return {}; }
+
+  // Copies the bytes from r up to the first stop to w, which is behind r, and
+  // advances both; r is left on the stop. The escape is set. Escapes met
+  // among the compared bytes are removed on the way, keeping the byte after
+  // each: r is left on an escape only past those bytes, or on an escape of
+  // the terminator.
+  void copy_to_stop(char *&w, char *&r) const {
+    if (inline_) {
+      const ByteScan near = *this; // a copy, which the stores through w cannot alias
+      for (unsigned compared = 0;;) {
+        unsigned c = byte_of(*r);
+        while (__builtin_expect(c > near.high_, 1) || c == near.space_) {
+          *w++ = static_cast<char>(c);
+          c = byte_of(*++r);
+        }
+        if (near.is_stop(c)) {
+          if (c != byte_of(near.esc_) || r[1] == '\0')
+            return;
+          *w++ = r[1];
+          r += 2;
+          continue;
+        }
+        if (++compared == kComparedBytes)
+          break;
+        *w++ = static_cast<char>(c);
+        ++r;
+      }
+    }
+    char *const stop = find_in_table(r);
+    const size_t n = static_cast<size_t>(stop - r);
+    memmove(w, r, n);
+    w += n;
+    r = stop;
+  }
+
+private:
+  // Bytes compared with each stop before building the table.
+  static constexpr unsigned kComparedBytes = 4;
+
+  static constexpr unsigned min_of(unsigned a, unsigned b) { return a < b ? a : b; }
+  // c as a stop's value, or 256 for NUL, which is no stop of the inline set.
+  static constexpr unsigned non_nul(char c) { return c != '\0' ? byte_of(c) : 256; }
+
+  // Whether c, no higher than the highest stop, is a stop. Below the lowest
+  // stop other than NUL, only NUL is; past it, c is not NUL. The escape is
+  // tested first: past an escape, the next stop is most often another.
+  bool is_stop(unsigned c) const {
+    if (c < lowest_)
+      return c == 0;
+    if (c == byte_of(esc_) || c == byte_of(d0_))
+      return true;
+    return !kOne && (c == byte_of(d1_) || c == byte_of(d2_));
+  }
+
+  // The first byte at or after p that is no higher than `high` and that
+  // `stop` holds; `space` is ' ' when a space is not a stop (256 when it is).
+  // Bytes above `high` (letters, most text) take three instructions each on
+  // PowerPC, and spaces, the commonest of the bytes below, two more.
+  template <class Stop>
+  static char *skip(char *p, unsigned high, unsigned space, Stop stop) {
+    unsigned c = byte_of(*p);
+    while (__builtin_expect(c > high, 1) || __builtin_expect(c == space, 1) || !stop(c))
+      c = byte_of(*++p);
+    return p;
+  }
+
+  // The first stop at or after p, found with a table of the stops that covers
+  // the bytes up to the highest one.
+  char *find_in_table(char *p) const {
+    if (inline_)
+      return find_in_table(p, delim_, esc_, high_);
+    unsigned high = byte_of(esc_);
+    for (const char *d = delim_; *d != '\0'; ++d)
+      high = max_of(high, byte_of(*d));
+    return find_in_table(p, delim_, esc_, high);
+  }
+  [[gnu::noinline]] static char *find_in_table(char *p, const char *delim, char esc,
+                                               unsigned high) {
+    alignas(16) unsigned char table[256];
+    // Most stops are punctuation: a table of 64 bytes is cleared in a few
+    // stores, which the compiler writes out for 32 bytes at a time (64 at
+    // once would be a call).
+    if (high < 64) {
+      memset(table, 0, 32);
+      memset(table + 32, 0, 32);
+    } else
+      memset(table, 0, sizeof table);
+    // delim's terminator marks NUL.
+    for (const char *d = delim;; ++d) {
+      table[byte_of(*d)] = 1;
+      if (*d == '\0')
+        break;
+    }
+    table[byte_of(esc)] = 1;
+    return skip_in_table(p, high, table[byte_of(' ')] != 0 ? 256 : ' ', table);
+  }
+  // Kept apart so that the table's address stays in a register: one indexed
+  // load per byte.
+  [[gnu::noinline]] static char *skip_in_table(char *p, unsigned high, unsigned space,
+                                               const unsigned char *table) {
+    return skip(p, high, space, [&](unsigned c) { return table[c] != 0; });
+  }
+
+  const char *delim_;
+  char esc_;
+  char d0_, d1_, d2_; // the first delimiters, NUL past the end of delim
+  unsigned high_;     // the highest of these and the escape
+  unsigned lowest_;   // the lowest of them other than NUL (256 if none)
+  unsigned space_;    // ' ', or 256 when a space is a stop
+  bool inline_;       // the inline look holds all of delim
+};
+
+} // namespace
+} // namespace stresep_internal
+
+#endif

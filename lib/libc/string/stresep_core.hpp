@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The routine, written once over a scan (scan/): it splits, removes escapes
+// and moves the rest of the string; the scan finds where a token stops.
+//
+// Results are those of the plain definition: scan byte by byte; an escape is
+// removed by moving the rest of the string, through its terminator, one byte
+// towards the front, and the byte it exposes is kept without being tested; the
+// first untested byte found in delim (or the NUL) ends the token. That
+// definition costs a strlen of the whole rest on every call and a move of the
+// whole rest on every escape. This one reads only the token, compacts it as
+// it goes and moves the rest of the string once, after the token, and only
+// when it removed escapes. It touches no byte outside the string from the
+// cursor through its terminator, and never writes the terminator.
+//
+// A scan, Scan<kOne> (kOne: delim is one byte), has
+//   Scan(const char *delim, char esc, Ahead ahead)
+//                                      esc is NUL for none; ahead is what
+//                                      ahead() gave for the same token, or {}
+//   Ahead ahead()                      what the scan found past its last stop
+//                                      that the next scan of the token can use
+//   char *find(char *p)                the first stop at or after p: a byte
+//                                      of delim, the escape or the terminator
+//   void copy_to_stop(char *&w, char *&r)
+//                                      the same from r, with esc set, copying
+//                                      the bytes before the stop to w, which
+//                                      is behind r; it may remove escapes on
+//                                      the way, as unescape() does
+#ifndef STRESEP_CORE_HPP
+#define STRESEP_CORE_HPP
+
+#include <stddef.h>
+#include <string.h>
+
+namespace stresep_internal {
+namespace {
+
+// The byte that matches esc when read as a plain char, or NUL when none can:
+// esc is 0 or lies outside the range of char (so -23 matches 0xE9 only where
+// char is signed, and 233 only where it is unsigned). PlainChar stands for
+// plain char, so that tests can check the other signedness's rule.
+template <class PlainChar = char>
+constexpr char escape_byte(int esc) {
+  return static_cast<int>(static_cast<PlainChar>(esc)) == esc ? static_cast<char>(esc) : '\0';
+}
+
+// Sets the bytes from p up to end to NUL: one per escape removed, most often
+// just one, which a call to memset would cost many times over.
+inline void clear(char *p, char *end) {
+  if (end - p == 1)
+    *p = '\0';
+  else
+    memset(p, 0, static_cast<size_t>(end - p));
+}
+
+// Moves the rest of the string, from src up to its terminator, to dst in front
+// of it, and sets the bytes it leaves behind to NUL. The terminator itself is
+// not written.
+inline void move_rest(char *dst, char *src) {
+  const size_t n = strlen(src);
+  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
+  clear(dst + n, src + n);
+}
+
+// The token holds an escape at r, and its bytes before r are in place. The
+// token is compacted in place from there: w is where its next byte goes, r the
+// next byte to read among the unchanged bytes ahead. `ahead` is what the scan
+// that found the escape knew of the bytes past it.
+template <class Scan>
+[[gnu::noinline]] char *unescape(char **stringp, char *tok, char *r, const char *delim,
+                                 typename Scan::Ahead ahead) {
+  const char esc = *r;
+  Scan scan(delim, esc, ahead);
+  char *w = r;
+  for (;;) {
+    // r is at an escape: keep the byte after it, whatever it is.
+    const char literal = r[1];
+    *w++ = literal;
+    if (literal == '\0') {
+      // A trailing escape, of the terminator at r + 1.
+      clear(w, r + 1);
+      *stringp = nullptr;
+      return tok;
+    }
+    r += 2;
+    scan.copy_to_stop(w, r);
+    if (*r == esc)
+      continue;
+    if (*r == '\0') {
+      clear(w, r);
+      *stringp = nullptr;
+    } else {
+      // The delimiter's place moves to w, and the rest of the string with it.
+      *w = '\0';
+      move_rest(w + 1, r + 1);
+      *stringp = w + 1;
+    }
+    return tok;
+  }
+}
+
+// The routine for one kind of delim.
+template <class Scan>
+char *split(char **stringp, char *tok, const char *delim, char e) {
+  Scan scan(delim, e, {});
+  char *const stop = scan.find(tok);
+  if (*stop == '\0') {
+    *stringp = nullptr;
+  } else if (*stop == e) [[unlikely]] { // keeps the commoner returns on the straight path
+    return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
+  } else {
+    *stop = '\0';
+    *stringp = stop + 1;
+  }
+  return tok;
+}
+
+// _stresep, over the scan Scan.
+template <template <bool> class Scan, class PlainChar = char>
+char *next_token(char **stringp, const char *delim, int esc) noexcept {
+  char *const tok = *stringp;
+  if (tok == nullptr)
+    return nullptr;
+
+  const char e = escape_byte<PlainChar>(esc);
+  if (delim[0] != '\0' && delim[1] == '\0')
+    return split<Scan<true>>(stringp, tok, delim, e);
+  return split<Scan<false>>(stringp, tok, delim, e);
+}
+
+} // namespace
+} // namespace stresep_internal
+
+#endif
