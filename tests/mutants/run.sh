@@ -73,7 +73,7 @@ run_suite() {
   out=$(timeout 120 "$dir/tests/stresep_tests" 2>&1) && status=0 || status=$?
   if ((status != 0)); then
     local failed running
-    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\).*/\1/p' <<<"$out" |
+    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_/]*\).*/\1/p' <<<"$out" |
       sort -u)
     running=$(sed -n 's/^\[ RUN      \] //p' <<<"$out" | tail -n1)
     if [[ -n $failed ]]; then
