@@ -60,7 +60,7 @@ s390x-linux-gnu-readelf -W --syms out/s390x-library-scan/libstresep.a | grep -qw
   { echo "FAIL: s390x-library-scan: the routine does not use the C library's scan" >&2; exit 1; }
 
 # musl: no C++ runtime, so no GoogleTest; C programs test the libraries.
-for scan in auto library bytes; do
+for scan in auto library bytes vector; do
   start=$SECONDS dir=out/musl-$scan
   step "musl, scan $scan: libraries, symbols, C checks linked statically and dynamically"
   cmake --preset musl -B "$dir" -DSTRESEP_SCAN="$scan" >/dev/null
