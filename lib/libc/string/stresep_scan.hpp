@@ -31,8 +31,8 @@
 // strsep, counted under qemu (bench/results/target-aarch64.md): 0.54-0.97 in
 // every cell with three delimiters and in every one without an escape, where
 // the byte loop reached 9.6 and the library scan 1.22. With one delimiter and
-// an escape, 1.20-1.37 up to 64 bytes and 1.87 at 1 KiB: two passes against
-// strsep's one (the library scan: 1.55-1.96).
+// an escape, 1.05-1.23 up to 64 bytes and 1.84 at 1 KiB: two passes against
+// strsep's one (the byte loop: 1.20-9.65, the library scan: 1.55-1.96).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
 #else
 // PowerPC, glibc: strcspn costs 3.5 instructions a byte, the byte loop 3 a

@@ -203,16 +203,16 @@ private:
     char *stop;  // the first stop
     char *delim; // the first delimiter or terminator
   };
-  // One delimiter d and the escape e. Out of line, and with nothing of the
-  // scan's: inlined, GCC 12 calls strchrnul ahead of the test of the escape,
-  // and again on the path without one.
-  [[gnu::noinline]] static Found find_lone(char *p, char d, char e) {
+  // One delimiter d and the escape e. Static, with nothing of the scan's:
+  // no copy of the scan is kept in memory, which costs more than the escape
+  // search itself on short tokens.
+  [[gnu::always_inline]] static Found find_lone(char *p, char d, char e) {
     char *const q = find_byte_or_end(p, d);
     return {VectorStops<1>{{e}}.first_in(p, q, p), q};
   }
   // The same, past an escape: the delimiter found is kept from one escape to
   // the next.
-  [[gnu::noinline]] char *find_lone_again(char *p) {
+  char *find_lone_again(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_byte_or_end(p, d0_);
     return VectorStops<1>{{esc_}}.first_in(p, next_delim_, p);
