@@ -13,7 +13,7 @@
 #                     bench/results/target-aarch64.md
 #     --arch musl     x86-64 with musl (musl-tools): preset musl, the driver
 #                     file_driver.cpp linked with musl's libc, counted under
-#                     qemu-x86_64; both scans forced (STRESEP_SCAN), each in a
+#                     qemu-x86_64; each scan forced (STRESEP_SCAN), each in a
 #                     table of its own, in bench/results/target-musl.md
 #     --quick         a few cells (CI); writes nothing
 #     --cmake SETTING an extra cache setting (e.g. -DSTRESEP_SCAN=bytes; may be
@@ -37,7 +37,7 @@ variant=
 ((${#extra[@]})) && variant=-$(printf '%s\n' "${extra[@]}" | md5sum | cut -c1-8)
 
 # The musl library's two scans, one table each.
-musl_scans=(bytes library)
+musl_scans=(bytes library vector)
 
 case $arch in
 ppc | aarch64)

@@ -34,12 +34,18 @@
 // an escape, 1.05-1.23 up to 64 bytes and 1.84 at 1 KiB: two passes against
 // strsep's one (the byte loop: 1.20-9.65, the library scan: 1.55-1.96).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
+#elif defined(__x86_64__) && !defined(__GLIBC__)
+// x86-64 with musl: strchrnul and strnlen go a word at a time, strcspn a byte
+// at a time. Against its strsep, counted under qemu
+// (bench/results/target-musl.md): the vector scan 0.40-1.00 in every cell
+// but one delimiter with an escape, 1.16-1.31 there; the byte loop 0.37-0.76
+// with three delimiters but up to 2.72 with one (1 KiB, no escape); the
+// library scan up to 1.84, and 1.00-1.21 with three delimiters.
+#define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
 #else
 // PowerPC, glibc: strcspn costs 3.5 instructions a byte, the byte loop 3 a
 // letter; every cell at or below 0.99 of strsep's instructions but prose of
-// 1 KiB with three delimiters (bench/results/target.md). musl (x86-64,
-// counted under qemu): its strcspn is plain C, and the library scan cost
-// 2.3-2.7 times the byte loop with three delimiters. Other CPUs: not yet
+// 1 KiB with three delimiters (bench/results/target.md). Other CPUs: not yet
 // measured.
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_BYTES
 #endif
