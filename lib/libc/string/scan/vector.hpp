@@ -79,7 +79,8 @@ struct VectorStops {
   // bytes are loaded as the 16 or 8 that end at q.
   [[gnu::always_inline]] char *first_in(char *p, char *q, const char *from) const {
     for (; q - p >= 32; p += 32) {
-      const Bytes16 a = at<Bytes16>(p), b = at<Bytes16>(p + 16);
+      const Bytes16 a = at<Bytes16>(p);
+      const Bytes16 b = at<Bytes16>(p + 16);
       if (any(a | b))
         return any(a) ? p + first(a) : p + 16 + first(b);
     }
