@@ -13,6 +13,7 @@
 
 #include "scan/bytes.hpp"
 #include "scan/library.hpp"
+#include "scan/vector.hpp"
 #include "stresep_core.hpp"
 
 #include <ostream>
@@ -35,10 +36,14 @@ inline const NamedSplitter kSplitters[] = {
     {"Exported", stresep, reference_stresep},
     {"LibraryScan", stresep_internal::next_token<stresep_internal::LibraryScan>, reference_stresep},
     {"ByteScan", stresep_internal::next_token<stresep_internal::ByteScan>, reference_stresep},
+    {"VectorScan", stresep_internal::next_token<stresep_internal::VectorScan>, reference_stresep},
     {"LibraryScanOtherChar",
      stresep_internal::next_token<stresep_internal::LibraryScan, OtherPlainChar>,
      reference_stresep_as<OtherPlainChar>},
     {"ByteScanOtherChar", stresep_internal::next_token<stresep_internal::ByteScan, OtherPlainChar>,
+     reference_stresep_as<OtherPlainChar>},
+    {"VectorScanOtherChar",
+     stresep_internal::next_token<stresep_internal::VectorScan, OtherPlainChar>,
      reference_stresep_as<OtherPlainChar>},
 };
 
