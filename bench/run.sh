@@ -6,11 +6,15 @@
 #   throughput.dat  throughput against token length, for the chart
 #   throughput.svg  the chart (needs gnuplot)
 # Extra arguments go to the benchmark binary, e.g. --benchmark_filter=records.
+# A run with any of them is not the full run that bench/results/ holds: it
+# writes the same files into out/bench/results/ instead, and leaves the
+# committed ones alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 dir=bench/results
+(($# == 0)) || dir=out/bench/results
 mkdir -p "$dir"
 out/bench/bench/stresep_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.1 --report_dir="$dir" "$@"

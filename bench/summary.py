@@ -8,6 +8,8 @@ Usage: summary.py results.md > summary.md
 import sys
 
 rows = [line for line in open(sys.argv[1]) if line.startswith("| ")]
+if not rows:
+    sys.exit("summary.py: no ratio table in " + sys.argv[1])
 header = [c.strip() for c in rows[0].strip().strip("|").split("|")]
 peers = header[2:]  # after the case and stresep's throughput
 ranges = {}  # (mode, peer) -> [(ratio, cell)]

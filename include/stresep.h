@@ -61,11 +61,17 @@
 #ifndef STRESEP_H
 #define STRESEP_H
 
-#ifdef __cplusplus
+/* C89 and every C++: noexcept from C++11, throw() before it. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define STRESEP_NOEXCEPT_ noexcept
-extern "C" {
+#elif defined(__cplusplus)
+#define STRESEP_NOEXCEPT_ throw()
 #else
 #define STRESEP_NOEXCEPT_
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 char *stresep(char **stringp, const char *delim, int esc) STRESEP_NOEXCEPT_;

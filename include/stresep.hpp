@@ -16,6 +16,10 @@
 #ifndef STRESEP_HPP
 #define STRESEP_HPP
 
+#if !defined(__cplusplus) || __cplusplus < 202002L
+#error "stresep.hpp needs C++20 (-std=c++20); from C or older C++, include stresep.h"
+#endif
+
 #include <stresep.h>
 
 #include <cstddef>
@@ -211,6 +215,127 @@ constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_vi
 inline bool stresep_escape_append(std::string &out, std::string_view token, const char *delim,
                                   int esc) {
   return stresep_escaper(delim, esc).append(out, token);
+}
+
+// Splitting without moving the rest of the string.
+//
+//   char line[] = "ab\\,cd,e";
+//   const stresep_splitter split(",", '\\');     // built once, for many calls
+//   char *cursor = line;
+//   while (char *token = split.next(&cursor))
+//     std::puts(token);                          // "ab,cd", "e"
+//
+// Each call returns the same token as stresep(stringp, delim, esc) and sets
+// the cursor to null at the same call, but it edits only the token's own
+// bytes: the escapes are removed by writing the token's bytes towards its
+// start, and the bytes from the token's end through the delimiter that ended
+// it hold NUL. The rest of the string is neither read nor moved, so the
+// cursor points at the byte after that delimiter as it stood on entry, and a
+// call costs the length of its token, where one of stresep() that removes an
+// escape costs the length of the whole rest of the string. The bytes are
+// compared as stresep() compares them (see stresep.h). Nothing is exported:
+// it is all in this header.
+
+namespace stresep_detail {
+// What a byte is to the scan.
+enum class Stop : unsigned char { kNone, kEnd, kEscape };
+
+// Ends the token at s, a delimiter or the terminator, which is never written.
+constexpr char *end_token(char **stringp, char *tok, char *s) noexcept {
+  if (*s == '\0') {
+    *stringp = nullptr;
+  } else {
+    *s = '\0';
+    *stringp = s + 1;
+  }
+  return tok;
+}
+
+// Moves the bytes of a token that holds escapes towards its start, from its
+// first escape at s up to the delimiter or terminator that ends it, and ends
+// it as stresep() would. The byte after an escape is kept untested, but for
+// the terminator: a trailing escape is dropped.
+template <class Classify>
+constexpr char *finish_unmoved(char **stringp, char *tok, char *s,
+                               const Classify &classify) noexcept {
+  char *w = s;
+  for (;;) {
+    const Stop what = classify(*s);
+    if (what == Stop::kEscape) {
+      if (*++s == '\0') { // a trailing escape: the terminator is the last byte
+        while (w != s)
+          *w++ = '\0';
+        *stringp = nullptr;
+        return tok;
+      }
+      *w++ = *s++;
+      continue;
+    }
+    if (what == Stop::kEnd) {
+      while (w != s)
+        *w++ = '\0';
+      return end_token(stringp, tok, s);
+    }
+    *w++ = *s++;
+  }
+}
+
+// Splits the token at *stringp: the scan, with no write up to the first
+// escape, then the copy.
+template <class Classify>
+constexpr char *split_unmoved(char **stringp, const Classify &classify) noexcept {
+  char *const tok = *stringp;
+  if (tok == nullptr)
+    return nullptr;
+  char *s = tok;
+  Stop what;
+  while ((what = classify(*s)) == Stop::kNone)
+    ++s;
+  if (what == Stop::kEscape)
+    return finish_unmoved(stringp, tok, s, classify);
+  return end_token(stringp, tok, s);
+}
+} // namespace stresep_detail
+
+// Splits tokens for one delimiter set and escape, with a table of the bytes
+// that stop the scan: build it once for many calls. delim is read only here.
+class stresep_splitter {
+public:
+  constexpr stresep_splitter(const char *delim, int esc) noexcept {
+    stop_[0] = stresep_detail::Stop::kEnd;
+    for (; *delim != '\0'; ++delim)
+      stop_[static_cast<unsigned char>(*delim)] = stresep_detail::Stop::kEnd;
+    // After the delimiters: a byte that is both is an escape.
+    if (const char e = stresep_detail::escape_byte(esc); e != '\0')
+      stop_[static_cast<unsigned char>(e)] = stresep_detail::Stop::kEscape;
+  }
+
+  // The next token at *stringp, as stresep() gives it, the rest not moved.
+  constexpr char *next(char **stringp) const noexcept {
+    return stresep_detail::split_unmoved(
+        stringp, [this](char c) { return stop_[static_cast<unsigned char>(c)]; });
+  }
+
+private:
+  stresep_detail::Stop stop_[256] = {};
+};
+
+// One call of stresep_splitter(delim, esc).next(stringp), without the table:
+// delim is looked through for each byte, so keep it short, or build a
+// stresep_splitter. Like stresep(), it reads neither delim nor the string when
+// *stringp is null.
+constexpr char *stresep_unmoved(char **stringp, const char *delim, int esc) noexcept {
+  const char e = stresep_detail::escape_byte(esc);
+  return stresep_detail::split_unmoved(stringp, [delim, e](char c) {
+    if (c == e && e != '\0')
+      return stresep_detail::Stop::kEscape;
+    if (c == '\0')
+      return stresep_detail::Stop::kEnd;
+    for (const char *d = delim; *d != '\0'; ++d)
+      if (*d == c)
+        return stresep_detail::Stop::kEnd;
+    return stresep_detail::Stop::kNone;
+  });
 }
 
 #endif // STRESEP_HPP

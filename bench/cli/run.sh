@@ -4,7 +4,8 @@
 # short records that hold escapes, against cut -d, -f2 and awk -F, (both wrong
 # on escaped delimiters: speed references only) and Python's csv module with
 # an escape character. The program is the default build (RelWithDebInfo).
-# Writes bench/results/cli.md.
+# Writes bench/results/cli.md, and fails unless stresep-split takes at most
+# 1.0 of cut's median time and at most 0.1 of Python's.
 #
 #   bench/cli/run.sh [SIZE_BYTES]     (ROUNDS=4 rounds by default)
 set -euo pipefail
@@ -62,5 +63,11 @@ print("|---|---:|---:|---:|---:|")
 for name, t in times.items():
     print(f"| `{name}` | {min(t) * 1e3:.0f} | {statistics.median(t) * 1e3:.0f} | "
           f"{min(ours) / min(t):.2f} | {statistics.median(ours) / statistics.median(t):.2f} |")
+goals = {"cut -d, -f2": 1.0, "python3 csv": 0.1}
+print("\nGoals, on the medians: " + "; ".join(
+    f"at most {g} of `{n}`: {statistics.median(ours) / statistics.median(times[n]):.2f}, "
+    + ("met" if statistics.median(ours) <= g * statistics.median(times[n]) else "NOT MET")
+    for n, g in goals.items()) + ".")
 PY
 cat bench/results/cli.md
+! grep -q 'NOT MET' bench/results/cli.md

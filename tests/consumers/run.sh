@@ -1,32 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
-# Installs the library into a temporary prefix and builds and runs two
-# consumers against it: a C program through pkg-config, and a C++ program
-# through find_package, linked with the shared and with the static library.
+# Installs the library into a temporary prefix, checks what lands there, and
+# runs the consumers of consume.sh against it.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 prefix=$(mktemp -d)
-work=$(mktemp -d)
-trap 'rm -rf "$prefix" "$work"' EXIT
+trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(dirname "$(find "$prefix" -name stresep.pc)")/..
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-export LD_LIBRARY_PATH=$libdir
-
-test -f "$prefix/include/stresep.h"
-test -f "$prefix/share/man/man3/stresep.3"
+for f in include/stresep.h include/stresep.hpp share/man/man3/stresep.3 bin/stresep-split \
+  share/man/man1/stresep-split.1; do
+  test -f "$prefix/$f" || { echo "FAIL: $f not installed" >&2; exit 1; }
+done
 test -L "$prefix/share/man/man3/_stresep.3"
-
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$here/c-pkgconfig/main.c" -o "$work/c-consumer" \
-  $(pkg-config --cflags --libs stresep)
-"$work/c-consumer"
-
-cmake -S "$here/cxx-cmake" -B "$work/cxx" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/cxx" >/dev/null
-"$work/cxx/consumer"
-"$work/cxx/consumer_static"
+bash "$here/consume.sh" "$prefix"
 echo "install and consumers: ok"

@@ -7,6 +7,7 @@
 
 #include "scan/bytes.hpp"
 #include "scan/library.hpp"
+#include "scan/vector.hpp"
 #include "stresep_core.hpp"
 
 #include <type_traits>
@@ -16,14 +17,18 @@ using OtherPlainChar = std::conditional_t<std::is_signed_v<char>, unsigned char,
 using stresep_internal::ByteScan;
 using stresep_internal::LibraryScan;
 using stresep_internal::next_token;
+using stresep_internal::VectorScan;
 } // namespace
 
 const NamedSplitter kSplitters[kSplitterCount] = {
     {"Exported", stresep, reference_stresep},
     {"LibraryScan", next_token<LibraryScan>, reference_stresep},
     {"ByteScan", next_token<ByteScan>, reference_stresep},
+    {"VectorScan", next_token<VectorScan>, reference_stresep},
     {"LibraryScanOtherChar", next_token<LibraryScan, OtherPlainChar>,
      reference_stresep_as<OtherPlainChar>},
     {"ByteScanOtherChar", next_token<ByteScan, OtherPlainChar>,
+     reference_stresep_as<OtherPlainChar>},
+    {"VectorScanOtherChar", next_token<VectorScan, OtherPlainChar>,
      reference_stresep_as<OtherPlainChar>},
 };

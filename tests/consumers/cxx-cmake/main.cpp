@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The C declarations say that the routine throws nothing.
+static_assert(noexcept(stresep(nullptr, "", 0)));
+static_assert(noexcept(_stresep(nullptr, "", 0)));
+
 int main() {
   char line[] = "key=va\\=lue==end";
   std::vector<std::string> tokens;
@@ -15,6 +19,7 @@ int main() {
     std::fprintf(stderr, "unexpected tokens\n");
     return 1;
   }
-  std::puts("C++ consumer through find_package: 4 tokens as expected");
+  std::printf("C++ consumer through find_package (__cplusplus %ld): 4 tokens as expected\n",
+              static_cast<long>(__cplusplus));
   return 0;
 }
