@@ -28,23 +28,44 @@ namespace {
 // Up to four stop bytes, compared with 8 or 16 bytes at once.
 template <unsigned kN>
 struct VectorStops {
-  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
-  typedef unsigned char Bytes8 __attribute__((vector_size(8)));
-
   char stop[kN];
 
-  // The stops among the bytes at p, which lie in the string: 0xFF at a stop,
-  // 0 elsewhere. A NUL among the stops (a missing delimiter) matches nothing
-  // there.
-  template <class V>
-  V at(const char *p) const {
-    V v;
-    memcpy(&v, p, sizeof v);
-    V m = v == static_cast<unsigned char>(stop[0]);
-#pragma GCC unroll 4
-    for (unsigned i = 1; i < kN; ++i)
-      m |= v == static_cast<unsigned char>(stop[i]);
-    return m;
+  // The stops among 16 bytes: a word for the first 8 in memory order, one
+  // for the last, each byte 0xFF at a stop and 0 elsewhere.
+  struct Marks {
+    unsigned long long low, high;
+  };
+
+  // Vector values stay inside these functions: passed or returned, they
+  // would take a non-standard ABI on targets without vector registers.
+  //
+  // The stops among the 16 bytes at p, which lie in the string. A NUL among
+  // the stops (a missing delimiter) matches nothing there.
+  Marks at16(const char *p) const {
+    Bytes16 m;
+    match(p, m);
+    Marks marks;
+    memcpy(&marks, &m, sizeof marks);
+    return marks;
+  }
+  // The same, for 8 bytes.
+  unsigned long long at8(const char *p) const {
+    Bytes8 m;
+    match(p, m);
+    unsigned long long marks;
+    memcpy(&marks, &m, sizeof marks);
+    return marks;
+  }
+  // Whether the 32 bytes at p hold a stop: one test for both halves.
+  bool any32(const char *p) const {
+    Bytes16 m;
+    Bytes16 n;
+    match(p, m);
+    match(p + 16, n);
+    m |= n;
+    Marks marks;
+    memcpy(&marks, &m, sizeof marks);
+    return (marks.low | marks.high) != 0;
   }
   bool has(char c) const {
 #pragma GCC unroll 4
@@ -54,38 +75,30 @@ struct VectorStops {
     return false;
   }
 
-  static unsigned long long word(Bytes8 m) {
-    unsigned long long w;
-    memcpy(&w, &m, sizeof w);
-    return w;
-  }
-  // The index of the first stop in a nonzero word of at<Bytes8>().
+  // The index of the first stop in a nonzero word of marks.
   static unsigned first(unsigned long long w) {
     return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(w)
                                                                             : std::countl_zero(w)) /
            8;
   }
-  static bool any(Bytes16 m) {
-    const auto h = reinterpret_cast<unsigned long long __attribute__((vector_size(16)))>(m);
-    return (h[0] | h[1]) != 0;
+  static bool any(Marks m) {
+    return (m.low | m.high) != 0;
   }
-  static unsigned first(Bytes16 m) {
-    const auto h = reinterpret_cast<unsigned long long __attribute__((vector_size(16)))>(m);
-    return h[0] != 0 ? first(h[0]) : 8 + first(h[1]);
+  static unsigned first(Marks m) {
+    return m.low != 0 ? first(m.low) : 8 + first(m.high);
   }
 
   // The first stop in [p, q), or q. The bytes from `from` (at or before p)
   // up to q lie in the string, and those before p hold no stop: the last
   // bytes are loaded as the 16 or 8 that end at q.
   [[gnu::always_inline]] char *first_in(char *p, char *q, const char *from) const {
-    for (; q - p >= 32; p += 32) {
-      const Bytes16 a = at<Bytes16>(p);
-      const Bytes16 b = at<Bytes16>(p + 16);
-      if (any(a | b))
-        return any(a) ? p + first(a) : p + 16 + first(b);
-    }
+    for (; q - p >= 32; p += 32)
+      if (any32(p)) {
+        const Marks a = at16(p);
+        return any(a) ? p + first(a) : p + 16 + first(at16(p + 16));
+      }
     if (q - p >= 16) {
-      const Bytes16 a = at<Bytes16>(p);
+      const Marks a = at16(p);
       if (any(a))
         return p + first(a);
       p += 16;
@@ -93,22 +106,37 @@ struct VectorStops {
     if (p == q)
       return q;
     if (q - from >= 16) {
-      const Bytes16 a = at<Bytes16>(q - 16);
+      const Marks a = at16(q - 16);
       return any(a) ? q - 16 + first(a) : q;
     }
     if (q - from >= 8) {
       if (q - p > 8) {
-        const unsigned long long a = word(at<Bytes8>(p));
+        const unsigned long long a = at8(p);
         if (a != 0)
           return p + first(a);
       }
-      const unsigned long long b = word(at<Bytes8>(q - 8));
+      const unsigned long long b = at8(q - 8);
       return b != 0 ? q - 8 + first(b) : q;
     }
     for (; p < q; ++p)
       if (has(*p))
         return p;
     return q;
+  }
+
+private:
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  typedef unsigned char Bytes8 __attribute__((vector_size(8)));
+
+  // The stops among the bytes at p, as m.
+  template <class V>
+  [[gnu::always_inline]] void match(const char *p, V &m) const {
+    V v;
+    memcpy(&v, p, sizeof v);
+    m = v == static_cast<unsigned char>(stop[0]);
+#pragma GCC unroll 4
+    for (unsigned i = 1; i < kN; ++i)
+      m |= v == static_cast<unsigned char>(stop[i]);
   }
 };
 
@@ -143,7 +171,7 @@ public:
       for (size_t i = 0; i < kInlineBytes; ++i, ++p)
         if (is_stop(*p))
           return p;
-      return find_in_windows(p, {{d0_, d1_, d2_, esc_}});
+      return find_in_windows(p, d0_, d1_, d2_, esc_);
     }
   }
 
@@ -167,7 +195,7 @@ public:
     if constexpr (kOne)
       stop = find_lone_again(r);
     else if (inline_)
-      stop = find_in_windows(r, {{d0_, d1_, d2_, esc_}});
+      stop = find_in_windows(r, d0_, d1_, d2_, esc_);
     else
       stop = find_many(r);
     const size_t n = static_cast<size_t>(stop - r);
@@ -220,7 +248,8 @@ private:
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.
-  [[gnu::noinline]] static char *find_in_windows(char *p, VectorStops<4> stops) {
+  [[gnu::noinline]] static char *find_in_windows(char *p, char d0, char d1, char d2, char e) {
+    const VectorStops<4> stops{{d0, d1, d2, e}};
     const char *const from = p;
     for (size_t window = kFirstWindow;; window = window < kLastWindow ? 2 * window : window) {
       const size_t n = strnlen(p, window);
