@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Strings placed against inaccessible or read-only pages: a read before the
 // first byte or past the terminator, or a write to the terminator, faults.
-#include <stresep.h>
-
+// Run with the routine, and with the core over each scan.
 #include "support/guarded_pages.hpp"
-#include "support/reference_stresep.hpp"
+#include "support/splitters.hpp"
 #include "support/walk.hpp"
 
 #include <cstddef>
@@ -49,19 +48,20 @@ std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
   return out;
 }
 
-// Walks `at`, which holds `input` against some guard, and compares every call
-// with the reference model walking an ordinary copy.
-void expect_walk_in_bounds(char *at, const std::string &input, const char *delim, int esc) {
+// Walks `at`, which holds `input` against some guard, with `s`, and compares
+// every call with its model walking an ordinary copy.
+void expect_walk_in_bounds(const NamedSplitter &s, char *at, const std::string &input,
+                           const char *delim, int esc) {
   std::vector<char> copy(input.begin(), input.end());
   copy.push_back('\0');
   const std::string diff =
-      first_difference(stresep, at, reference_stresep, copy.data(), copy.size(), delim, esc);
+      first_difference(s.split, at, s.model, copy.data(), copy.size(), delim, esc);
   ASSERT_EQ(diff, "");
 }
 
 // Walks every input under every configuration, with `place` putting the
 // string against a guard and the delimiter set flush against one as well.
-class Bounds : public ::testing::Test {
+class Bounds : public ::testing::TestWithParam<NamedSplitter> {
 protected:
   GuardedPages delims_{1};
 
@@ -73,19 +73,19 @@ protected:
         for (const Config &c : kConfigs) {
           SCOPED_TRACE("length " + std::to_string(len) + ", esc " + std::to_string(c.esc));
           const char *delim = delims_.place_before_guard(c.delim);
-          expect_walk_in_bounds(place(input), input, delim, c.esc);
+          expect_walk_in_bounds(GetParam(), place(input), input, delim, c.esc);
           if (HasFatalFailure())
             return;
         }
   }
 };
 
-TEST_F(Bounds, TerminatorAgainstInaccessiblePage) {
+TEST_P(Bounds, TerminatorAgainstInaccessiblePage) {
   GuardedPages pages(1);
   for_every_case([&](const std::string &s) { return pages.place_before_guard(s); });
 }
 
-TEST_F(Bounds, FirstByteAfterInaccessiblePage) {
+TEST_P(Bounds, FirstByteAfterInaccessiblePage) {
   GuardedPages pages(1);
   for_every_case([&](const std::string &s) {
     char *at = pages.page(0);
@@ -95,9 +95,11 @@ TEST_F(Bounds, FirstByteAfterInaccessiblePage) {
   });
 }
 
-TEST_F(Bounds, TerminatorOnReadOnlyPage) {
+TEST_P(Bounds, TerminatorOnReadOnlyPage) {
   GuardedPages pages(2);
   for_every_case([&](const std::string &s) { return pages.place_before_read_only_page(s); });
 }
+
+INSTANTIATE_TEST_SUITE_P(, Bounds, ::testing::ValuesIn(kSplitters), SplitterName());
 
 } // namespace

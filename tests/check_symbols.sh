@@ -33,7 +33,7 @@ for lib in "--syms $static" "--dyn-syms $shared"; do
     fail "${lib#* }: _stresep and stresep are at different addresses"
 done
 
-allowed=' strcspn strlen memchr memmove memset memcpy strchr strchrnul strpbrk strspn __stack_chk_fail __stack_chk_guard _GLOBAL_OFFSET_TABLE_ '
+allowed=' strcspn strlen strnlen memchr memmove memset memcpy strchr strchrnul strpbrk strspn __stack_chk_fail __stack_chk_guard _GLOBAL_OFFSET_TABLE_ '
 for sym in $("$readelf" -W --syms "$static" | awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" && NF >= 8 { print $8 }'); do
   case "$allowed" in
   *" $sym "*) ;;

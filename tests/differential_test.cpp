@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The routine against the reference model: every short string over a small
-// alphabet, random long strings over all byte values, and, with escapes off,
-// the C library's strsep.
-#include <stresep.h>
-
+// The routine, and the core over each scan, against the reference model:
+// every short string over a small alphabet, random long strings over all byte
+// values, and, with escapes off, the C library's strsep.
 #include "support/buffer.hpp"
-#include "support/reference_stresep.hpp"
+#include "support/splitters.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +17,9 @@
 
 namespace {
 
-::testing::AssertionResult agrees(Splitter model, const std::string &input, const char *delim,
-                                  int esc) {
-  const std::string diff = walk_difference(stresep, model, input, delim, esc);
+::testing::AssertionResult agrees(Splitter ours, Splitter model, const std::string &input,
+                                  const char *delim, int esc) {
+  const std::string diff = walk_difference(ours, model, input, delim, esc);
   if (diff.empty())
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << diff;
@@ -32,7 +30,10 @@ namespace {
 const int kEscapes[] = {0, '%', ',', 233, -23, 293};
 const char *const kDelimSets[] = {",", ",;", "", ",%", "\xE9;", ";,;,"};
 
-TEST(Differential, EveryShortString) {
+class Differential : public ::testing::TestWithParam<NamedSplitter> {};
+
+TEST_P(Differential, EveryShortString) {
+  const NamedSplitter &splitter = GetParam();
   const char alphabet[] = {'a', ',', ';', '%', '\xE9'};
   constexpr std::size_t kMaxLength = 7;
   std::vector<std::size_t> digits;
@@ -46,7 +47,7 @@ TEST(Differential, EveryShortString) {
         s += alphabet[d];
       for (const char *delim : kDelimSets)
         for (int esc : kEscapes)
-          ASSERT_TRUE(agrees(reference_stresep, s, delim, esc));
+          ASSERT_TRUE(agrees(splitter.split, splitter.model, s, delim, esc));
       ++strings;
       // Next string of this length, as a number in base 5.
       std::size_t i = 0;
@@ -81,7 +82,8 @@ std::string random_bytes(std::mt19937 &rng, std::size_t len, unsigned alphabet, 
   return s;
 }
 
-TEST(Differential, RandomLongStrings) {
+TEST_P(Differential, RandomLongStrings) {
+  const NamedSplitter &splitter = GetParam();
   std::mt19937 rng(20261222);
   for (int round = 0; round < 3000; ++round) {
     // Few distinct bytes make delimiters and escapes frequent; all 256 make
@@ -94,7 +96,7 @@ TEST(Differential, RandomLongStrings) {
     int esc = random_escape(rng);
     if (rng() % 2 == 0 && !input.empty()) // often a byte the input holds
       esc = input[rng() % input.size()];
-    ASSERT_TRUE(agrees(reference_stresep, input, delim.c_str(), esc));
+    ASSERT_TRUE(agrees(splitter.split, splitter.model, input, delim.c_str(), esc));
   }
 }
 
@@ -102,7 +104,7 @@ char *libc_strsep(char **stringp, const char *delim, int) {
   return strsep(stringp, delim);
 }
 
-TEST(Differential, WithoutEscapesIsStrsep) {
+TEST_P(Differential, WithoutEscapesIsStrsep) {
   std::mt19937 rng(7);
   for (int round = 0; round < 3000; ++round) {
     const unsigned alphabet = 2 + round % 30;
@@ -110,8 +112,10 @@ TEST(Differential, WithoutEscapesIsStrsep) {
     const std::string input = random_bytes(rng, rng() % 300, alphabet, first);
     std::string delim = random_bytes(rng, rng() % 6, alphabet, first);
     delim.resize(strlen(delim.c_str()));
-    ASSERT_TRUE(agrees(libc_strsep, input, delim.c_str(), 0));
+    ASSERT_TRUE(agrees(GetParam().split, libc_strsep, input, delim.c_str(), 0));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, Differential, ::testing::ValuesIn(kSplitters), SplitterName());
 
 } // namespace

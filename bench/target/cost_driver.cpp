@@ -4,14 +4,16 @@
 // only builds the input, and subtract that count from the routine's.
 //
 //   stresep_cost ROUTINE TEXT LEN DELIMS MODE
-//     ROUTINE  none | stresep | strsep | literal
+//     ROUTINE  none | stresep | strsep | literal | dump
 //     TEXT     letters | prose
 //     LEN      bytes per token
 //     DELIMS   1 | 3 | 16: which delimiter set
 //     MODE     esc0 | esc-absent | esc-16 (16 escaped delimiters per 64 bytes)
 //
 // Prints the number of tokens split; exits 1 if that is not what the input
-// holds, 2 on a usage error.
+// holds, 2 on a usage error. `dump` writes the input instead, for a driver
+// built where this one cannot be (file_driver.cpp): delim and its NUL, the
+// escape as one byte, then the lines, each with its terminator.
 #include <stresep.h>
 
 #include "support/reference_stresep.hpp"
@@ -35,7 +37,7 @@ char *libc_strsep(char **s, const char *delim, int) {
 }
 
 int usage() {
-  std::fputs("usage: stresep_cost none|stresep|strsep|literal letters|prose LEN 1|3|16 "
+  std::fputs("usage: stresep_cost none|stresep|strsep|literal|dump letters|prose LEN 1|3|16 "
              "esc0|esc-absent|esc-16\n",
              stderr);
   return 2;
@@ -56,7 +58,7 @@ int main(int argc, char **argv) {
     split = libc_strsep;
   else if (routine == "literal")
     split = reference_stresep;
-  else if (routine != "none")
+  else if (routine != "none" && routine != "dump")
     return usage();
   if ((text != "letters" && text != "prose") || len == 0 || (set != 1 && set != 3 && set != 16))
     return usage();
@@ -77,6 +79,14 @@ int main(int argc, char **argv) {
   std::vector<char> buf;
   for (std::size_t i = 0; i < lines; ++i)
     buf.insert(buf.end(), line.c_str(), line.c_str() + line.size() + 1);
+
+  if (routine == "dump") {
+    const char head[] = {static_cast<char>(esc)};
+    std::fwrite(delim.c_str(), 1, delim.size() + 1, stdout);
+    std::fwrite(head, 1, 1, stdout);
+    std::fwrite(buf.data(), 1, buf.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
 
   std::size_t tokens = 0;
   if (split != nullptr)

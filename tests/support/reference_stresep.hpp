@@ -9,24 +9,27 @@
 #include <cstddef>
 #include <cstring>
 
-inline char *reference_stresep(char **stringp, const char *delim, int esc) noexcept {
+// PlainChar stands for plain char: each byte is read as one and widened to int,
+// so that the model of the other signedness can be checked on any host.
+template <class PlainChar = char>
+char *reference_stresep_as(char **stringp, const char *delim, int esc) noexcept {
   char *s = *stringp;
   if (s == nullptr)
     return nullptr;
   std::size_t l = std::strlen(s) + 1; // bytes from s through the terminator
   char *const tok = s;
   for (;;) {
-    int c = *s++; // plain char, widened to int
+    int c = static_cast<PlainChar>(*s++); // plain char, widened to int
     --l;
     while (esc != 0 && c == esc) {
       std::memmove(s - 1, s, l); // drop the escape; s - 1 now holds a literal
-      c = *s++;
+      c = static_cast<PlainChar>(*s++);
       --l;
     }
     const char *spanp = delim;
     int sc;
     do {
-      if ((sc = *spanp++) == c) {
+      if ((sc = static_cast<PlainChar>(*spanp++)) == c) {
         if (c == 0) {
           *stringp = nullptr;
         } else {
@@ -37,6 +40,10 @@ inline char *reference_stresep(char **stringp, const char *delim, int esc) noexc
       }
     } while (sc != 0);
   }
+}
+
+inline char *reference_stresep(char **stringp, const char *delim, int esc) noexcept {
+  return reference_stresep_as<char>(stringp, delim, esc);
 }
 
 #endif

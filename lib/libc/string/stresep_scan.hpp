@@ -7,12 +7,14 @@
 
 #include "scan/bytes.hpp"
 #include "scan/library.hpp"
+#include "scan/vector.hpp"
 
 #include <string.h> // the C library's own macros (__GLIBC__)
 
 #define STRESEP_SCAN_AUTO 0
 #define STRESEP_SCAN_LIBRARY 1
 #define STRESEP_SCAN_BYTES 2
+#define STRESEP_SCAN_VECTOR 3
 #ifndef STRESEP_SCAN
 #define STRESEP_SCAN STRESEP_SCAN_AUTO
 #endif
@@ -24,12 +26,27 @@
 // strsep's time; three delimiters 1.03 (strsep's own strcspn); an escape set,
 // one delimiter 0.8-0.97 (bench/results/launch.md, count.md).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_LIBRARY
+#elif defined(__aarch64__) && defined(__GLIBC__)
+// aarch64, glibc: strchrnul, strnlen and memchr are vectorised, strcspn is
+// plain C (3.3 instructions a byte). Instructions per token against its
+// strsep, counted under qemu (bench/results/target-aarch64.md): 0.54-0.97 in
+// every cell with three delimiters and in every one without an escape, where
+// the byte loop reached 9.6 and the library scan 1.22. With one delimiter and
+// an escape, 1.05-1.23 up to 64 bytes and 1.84 at 1 KiB: two passes against
+// strsep's one (the byte loop: 1.20-9.65, the library scan: 1.55-1.96).
+#define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
+#elif defined(__x86_64__) && !defined(__GLIBC__)
+// x86-64 with musl: strchrnul and strnlen go a word at a time, strcspn a byte
+// at a time. Against its strsep, counted under qemu
+// (bench/results/target-musl.md): the vector scan 0.39-1.00 in every cell
+// but one delimiter with an escape, 1.17-1.32 there; the byte loop 0.37-0.76
+// with three delimiters but up to 2.72 with one (1 KiB, no escape); the
+// library scan up to 1.84, and 1.00-1.21 with three delimiters.
+#define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
 #else
 // PowerPC, glibc: strcspn costs 3.5 instructions a byte, the byte loop 3 a
 // letter; every cell at or below 0.99 of strsep's instructions but prose of
-// 1 KiB with three delimiters (bench/results/target.md). musl (x86-64,
-// counted under qemu): its strcspn is plain C, and the library scan cost
-// 2.3-2.7 times the byte loop with three delimiters. Other CPUs: not yet
+// 1 KiB with three delimiters (bench/results/target.md). Other CPUs: not yet
 // measured.
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_BYTES
 #endif
@@ -45,8 +62,12 @@ using PlatformScan = LibraryScan<kOne>;
 #elif STRESEP_SCAN_CHOSEN == STRESEP_SCAN_BYTES
 template <bool kOne>
 using PlatformScan = ByteScan<kOne>;
+#elif STRESEP_SCAN_CHOSEN == STRESEP_SCAN_VECTOR
+template <bool kOne>
+using PlatformScan = VectorScan<kOne>;
 #else
-#error "STRESEP_SCAN: STRESEP_SCAN_AUTO, STRESEP_SCAN_LIBRARY or STRESEP_SCAN_BYTES"
+#error                                                                                             \
+    "STRESEP_SCAN: STRESEP_SCAN_AUTO, STRESEP_SCAN_LIBRARY, STRESEP_SCAN_BYTES or STRESEP_SCAN_VECTOR"
 #endif
 } // namespace
 } // namespace stresep_internal

@@ -49,26 +49,22 @@ namespace vec {
 typedef unsigned char Bytes __attribute__((vector_size(16)));
 typedef unsigned long long Halves __attribute__((vector_size(16)));
 
-inline Bytes splat(char c) {
-  const Bytes zero = {};
-  return zero + static_cast<unsigned char>(c);
-}
-inline Bytes load(const char *p) {
-  Bytes v;
+// Vector values are passed by reference only: passed or returned by value,
+// they would take a non-standard ABI on targets without vector registers.
+inline void load(Bytes &v, const char *p) {
   memcpy(&v, p, sizeof v);
-  return v;
 }
-inline void store(char *p, Bytes v) {
+inline void store(char *p, const Bytes &v) {
   memcpy(p, &v, sizeof v);
 }
 // Whether a lane of m (each all ones or zero) is set: both halves folded into
 // one, and one moved out.
-inline bool any(Bytes m) {
+inline bool any(const Bytes &m) {
   const Halves h = reinterpret_cast<Halves>(m);
   return (h | __builtin_shufflevector(h, h, 1, 0))[0] != 0;
 }
 // The first lane set in m, which has one.
-inline unsigned first(Bytes m) {
+inline unsigned first(const Bytes &m) {
   const Halves h = reinterpret_cast<Halves>(m);
   const bool little = std::endian::native == std::endian::little;
   const unsigned long long lo = h[0];
@@ -78,17 +74,21 @@ inline unsigned first(Bytes m) {
   return 8 + static_cast<unsigned>(little ? std::countr_zero(hi) : std::countl_zero(hi)) / 8;
 }
 // The first and the last sizeof(Half) of n bytes at p (overlapping when n is
-// less than twice that), in lanes 0-7 and 8-15; the lanes left over are NUL.
-// Made in registers: narrower stores into a vector in memory would stall its
-// load.
+// less than twice that), in lanes 0-7 and 8-15 from the first lane of each;
+// the lanes left over are NUL. Made in registers: narrower stores into a
+// vector in memory would stall its load.
 template <class Half>
-inline Bytes ends(const char *p, size_t n) {
+inline void ends(Bytes &v, const char *p, size_t n) {
   Half lo;
   Half hi;
   memcpy(&lo, p, sizeof lo);
   memcpy(&hi, p + n - sizeof hi, sizeof hi);
-  const Halves h = {lo, hi};
-  return reinterpret_cast<Bytes>(h);
+  // A narrower half fills the first bytes of its lane in memory order: the
+  // low ones of the word on a little-endian CPU, the high ones on a big-endian.
+  const unsigned shift = std::endian::native == std::endian::little ? 0 : 64 - 8 * sizeof(Half);
+  const Halves h = {static_cast<unsigned long long>(lo) << shift,
+                    static_cast<unsigned long long>(hi) << shift};
+  v = reinterpret_cast<Bytes>(h);
 }
 
 // The first byte c (not NUL) in the n bytes at p, or p + n; n is at most 64.
@@ -98,20 +98,28 @@ inline Bytes ends(const char *p, size_t n) {
       ++p, --n;
     return p;
   }
-  const Bytes s = splat(c);
+  Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  Bytes v;
   if (n >= 16) {
     size_t i = 0;
     for (; i + 16 < n; i += 16) {
-      const Bytes m = load(p + i) == s;
+      load(v, p + i);
+      const Bytes m = v == s;
       if (any(m))
         return p + i + first(m);
     }
     // The last bytes, in one vector that may overlap bytes already searched.
-    const Bytes m = load(p + n - 16) == s;
+    load(v, p + n - 16);
+    const Bytes m = v == s;
     return any(m) ? p + n - 16 + first(m) : p + n;
   }
   const size_t half = n >= 8 ? 8 : 4;
-  const Bytes m = (half == 8 ? ends<unsigned long long>(p, n) : ends<unsigned>(p, n)) == s;
+  if (half == 8)
+    ends<unsigned long long>(v, p, n);
+  else
+    ends<unsigned>(v, p, n);
+  const Bytes m = v == s;
   if (!any(m))
     return p + n;
   const unsigned k = first(m);
@@ -122,9 +130,13 @@ inline Bytes ends(const char *p, size_t n) {
 // comes before the stores that may reach its bytes, and reads only the n.
 [[gnu::always_inline]] inline void copy_down(char *dst, const char *src, size_t n) {
   if (n >= 16) {
-    const Bytes last = load(src + n - 16);
-    for (size_t i = 0; i + 16 < n; i += 16)
-      store(dst + i, load(src + i));
+    Bytes last;
+    load(last, src + n - 16);
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      Bytes v;
+      load(v, src + i);
+      store(dst + i, v);
+    }
     store(dst + n - 16, last);
   } else if (n >= 8) {
     unsigned long long a;
