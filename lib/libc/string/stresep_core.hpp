@@ -104,7 +104,7 @@ template <class Scan>
 // The routine for one kind of delim. kEscape: e may be set; without, the call
 // is strsep's, and is inlined into _stresep whole.
 template <class Scan, bool kEscape>
-[[gnu::always_inline]] inline char *split(char **stringp, char *tok, const char *delim, char e) {
+char *split(char **stringp, char *tok, const char *delim, char e) {
   Scan scan(delim, kEscape ? e : '\0', {});
   char *const stop = scan.find(tok);
   if (*stop == '\0') {
@@ -118,7 +118,7 @@ template <class Scan, bool kEscape>
   return tok;
 }
 
-// With an escape set: where the scan's kEscapeApart says so, a function of its
+// With an escape set, where the scan's kEscapeApart says so: a function of its
 // own, entered by a jump, so that a call without one saves only the registers
 // that it needs.
 template <class Scan>
@@ -127,15 +127,6 @@ template <class Scan>
     __builtin_unreachable(); // (which spares the scan its test of no escape)
   return split<Scan, true>(stringp, tok, delim, e);
 }
-template <class Scan>
-[[gnu::always_inline]] inline char *with_escape(char **stringp, char *tok, const char *delim,
-                                                char e) {
-  if constexpr (Scan::kEscapeApart)
-    return split_escaped<Scan>(stringp, tok, delim, e);
-  else
-    return split<Scan, true>(stringp, tok, delim, e);
-}
-
 // Whether delim is one byte, the commonest case, which the scans handle with
 // fewer stops and less set-up.
 inline bool one_delimiter(const char *delim) {
@@ -150,15 +141,22 @@ char *next_token(char **stringp, const char *delim, int esc) noexcept {
     return nullptr;
 
   const char e = escape_byte<PlainChar>(esc);
-  // No escape first, strsep's call.
-  if (e == '\0') {
+  if constexpr (!Scan<true>::kEscapeApart) {
+    // One function for both kinds of call, which test the escape as they go.
     if (one_delimiter(delim))
-      return split<Scan<true>, false>(stringp, tok, delim, e);
-    return split<Scan<false>, false>(stringp, tok, delim, e);
+      return split<Scan<true>, true>(stringp, tok, delim, e);
+    return split<Scan<false>, true>(stringp, tok, delim, e);
+  } else {
+    // No escape first, strsep's call.
+    if (e == '\0') {
+      if (one_delimiter(delim))
+        return split<Scan<true>, false>(stringp, tok, delim, e);
+      return split<Scan<false>, false>(stringp, tok, delim, e);
+    }
+    if (one_delimiter(delim))
+      return split_escaped<Scan<true>>(stringp, tok, delim, e);
+    return split_escaped<Scan<false>>(stringp, tok, delim, e);
   }
-  if (one_delimiter(delim))
-    return with_escape<Scan<true>>(stringp, tok, delim, e);
-  return with_escape<Scan<false>>(stringp, tok, delim, e);
 }
 
 } // namespace

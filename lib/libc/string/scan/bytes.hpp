@@ -22,7 +22,8 @@ public:
   struct Ahead {};
 
   // Both kinds of call in one function: on PowerPC, calls with an escape cost
-  // 15-35 instructions more apart (bench/target).
+  // 15-35 instructions more apart, and 2-5 more when the escape is tested
+  // first to spare the calls without one (bench/target).
   static constexpr bool kEscapeApart = false;
 
   ByteScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
