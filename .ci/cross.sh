@@ -6,7 +6,7 @@
 # library's scan forced. Then musl on x86-64: both libraries built with a musl
 # toolchain, their symbols checked, and C programs (the routine's cases
 # against the plain definition, the weak alias) linked statically and
-# dynamically with musl-gcc and run, once for each scan.
+# dynamically with musl-gcc and run, with each scan forced in turn.
 # Installs what a fresh machine lacks. Prints each job's tests and time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,22 +27,42 @@ fi
 step() { printf '\n=== %s\n' "$*"; }
 summary=()
 
-# Configures, builds and tests one cross preset; the suite must have run.
-cross() {
-  local preset=$1 start=$SECONDS log
-  shift
-  step "preset $preset under qemu-user"
-  cmake --preset "$preset" "$@" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" >/dev/null
-  log=$(mktemp)
-  if ! ctest --preset "$preset" -j "$jobs" >"$log" 2>&1; then
+# The cross presets. Each is configured and built while the suite of the one
+# before runs under qemu, since a suite leaves the cores idle towards its end,
+# when its longest tests run alone. The times printed overlap so.
+pending='' pending_pid='' pending_build=0
+trap '[ -z "$pending_pid" ] || kill "$pending_pid" 2>/dev/null || true' EXIT
+
+# Waits for the suite that runs in the background, and reports it.
+finish_suite() {
+  [ -n "$pending" ] || return 0
+  local log=out/$pending.ctest.log
+  step "preset $pending: the suite under qemu-user"
+  if ! wait "$pending_pid"; then
     cat "$log"
-    echo "FAIL: preset $preset" >&2
+    echo "FAIL: preset $pending" >&2
     exit 1
   fi
   grep -E '^[0-9]+% tests passed' "$log"
-  summary+=("$(printf '%-20s %-44s %4d s' "$preset" "$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log")" $((SECONDS - start)))")
-  rm -f "$log"
+  summary+=("$(printf '%-20s %-30s build %3d s, suite %3.0f s' "$pending" \
+    "$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log")" "$pending_build" \
+    "$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec$/\1/p' "$log")")")
+  pending='' pending_pid=''
+}
+
+# Configures and builds one cross preset, then starts its suite.
+cross() {
+  local preset=$1 start=$SECONDS
+  shift
+  step "preset $preset: configure and build"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  local built=$((SECONDS - start))
+  echo "built in $built s"
+  finish_suite
+  pending=$preset pending_build=$built
+  ctest --preset "$preset" -j "$jobs" >"out/$preset.ctest.log" 2>&1 &
+  pending_pid=$!
 }
 
 for preset in i686 aarch64 armhf s390x riscv64 ppc; do
@@ -54,17 +74,31 @@ cross s390x-library-scan -DSTRESEP_GTEST_SOURCE_DIR= -DGTEST_LIBRARY="$gtest/lib
   -DGTEST_MAIN_LIBRARY="$gtest/libgtest_main.a" \
   -DGTEST_INCLUDE_DIR=/usr/src/googletest/googletest/include
 
-# The scan forced must have reached the routine: the C library's search
-# routines are then among what it needs.
-s390x-linux-gnu-readelf -W --syms out/s390x-library-scan/libstresep.a | grep -qw strcspn ||
-  { echo "FAIL: s390x-library-scan: the routine does not use the C library's scan" >&2; exit 1; }
+# A forced scan must have reached the routine: the C library's search
+# routines are among what the library scan needs (strnlen too for the vector
+# scan), and none of them what the byte scan needs.
+scan_is() { # READELF ARCHIVE library|bytes|vector
+  local needs got=bytes
+  needs=$("$1" -W --syms "$2" | awk '$7 == "UND" && NF >= 8 { print $8 }')
+  if grep -qx strnlen <<<"$needs"; then
+    got=vector
+  elif grep -qx strcspn <<<"$needs"; then
+    got=library
+  fi
+  [ "$got" = "$3" ] ||
+    { echo "FAIL: $2 was to be built with the $3 scan, and has the $got scan" >&2; exit 1; }
+}
+scan_is s390x-linux-gnu-readelf out/s390x-library-scan/libstresep.a library
 
-# musl: no C++ runtime, so no GoogleTest; C programs test the libraries.
-for scan in auto library bytes vector; do
+# musl, while the last suite runs: no C++ runtime, so no GoogleTest; C
+# programs test the libraries.
+# Each scan forced in turn: the platform's own choice is one of them.
+for scan in library bytes vector; do
   start=$SECONDS dir=out/musl-$scan
   step "musl, scan $scan: libraries, symbols, C checks linked statically and dynamically"
   cmake --preset musl -B "$dir" -DSTRESEP_SCAN="$scan" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
+  scan_is readelf "$dir/libstresep.a" "$scan"
   bash tests/check_symbols.sh readelf "$dir/libstresep.a" "$dir/libstresep.so" 64 little
   for check in c_cases weak_alias; do
     musl-gcc -std=c11 -O2 -Wall -Wextra -Wpedantic -Werror -Iinclude -static \
@@ -82,8 +116,10 @@ for scan in auto library bytes vector; do
     echo "FAIL: $dir/c_cases-shared is not a musl program using libstresep.so.1" >&2
     exit 1
   fi
-  summary+=("$(printf '%-20s %-44s %4d s' "musl-$scan" "symbols, c_cases and weak_alias x2 links" $((SECONDS - start)))")
+  summary+=("$(printf '%-20s %-30s %d s' "musl-$scan" "symbols, C checks x2 links" $((SECONDS - start)))")
 done
+
+finish_suite
 
 step "cross and musl jobs passed"
 printf '%s\n' "${summary[@]}"

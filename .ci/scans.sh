@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # CI: the routine's build knobs. The whole suite (which also runs the core
 # over every scan) with strchrnul forced off, as on a C library without it,
-# and with the byte scan forced on the host; and, in each build, the C library
-# routines the routine's object calls, which show that the knob took effect.
+# and with the byte scan forced on the host; in each build, the C library
+# routines the routine's object calls, which show that the knob took effect;
+# and clang-tidy on the routine built each of these ways.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -34,5 +35,16 @@ check() {
 
 check out/ci-no-strchrnul "memchr memmove memset strchr strcspn strlen" -DSTRESEP_USE_STRCHRNUL=OFF
 check out/ci-bytes "memmove memset strlen" -DSTRESEP_SCAN=bytes
+
+# clang-tidy sees only the scan that a build instantiates: the main run takes
+# the host's (the library scan, with strchrnul); these take the others.
+for knob in -DSTRESEP_SCAN=bytes -DSTRESEP_USE_STRCHRNUL=OFF; do
+  printf '\n=== clang-tidy, %s\n' "$knob"
+  dir=out/ci-tidy-${knob#-D}
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSTRESEP_BUILD_TESTS=OFF "$knob" >/dev/null
+  clang-tidy --quiet -p "$dir" lib/libc/string/stresep.cpp
+  echo "clang-tidy: clean"
+done
 echo
-echo "scans: the suite passes without strchrnul and with the byte scan forced"
+echo "scans: the suite passes without strchrnul and with the byte scan forced; clang-tidy is clean on both"

@@ -3,6 +3,8 @@
 #include <stresep.h>
 #include <stresep.hpp>
 
+#include "stresep_core.hpp"
+
 #include <cstddef>
 #include <cstring>
 #include <random>
@@ -126,6 +128,13 @@ TEST(Escape, EscapeAboveSevenBitsFollowsCharSignedness) {
   EXPECT_EQ(line, std::string("a") + e9 + e9 + e9 + ",b");
   EXPECT_EQ(split(line, ",", as_char), std::vector<std::string>{token});
   EXPECT_FALSE(stresep_escape_append(line, token, ",", other));
+}
+
+// The header and the routine each spell out which byte esc stands for; they
+// must agree on every value, of either sign and out of range.
+TEST(Escape, TakesEscAsTheRoutineDoes) {
+  for (int esc = -300; esc <= 600; ++esc)
+    ASSERT_EQ(stresep_detail::escape_byte(esc), stresep_internal::escape_byte(esc)) << esc;
 }
 
 // Random fields of every byte but NUL, joined with a delimiter of the set and

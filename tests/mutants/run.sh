@@ -61,34 +61,53 @@ configure() { # BUILD DIR: configures and builds the suite for one kind of build
   case $1 in
   host) ;;
   target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=bytes) ;;
+  no-strchrnul) args=(-DSTRESEP_USE_STRCHRNUL=OFF) ;;
   *) echo "unknown build '$1'" >&2; exit 2 ;;
   esac
   cmake -S "$src" -B "$2" -G Ninja "${args[@]}" >/dev/null
   cmake --build "$2" -j "$jobs" >/dev/null
 }
 
-# Runs the suite of one build; prints what failed ("" when all passed).
+# Runs the suite of one build; prints what failed ("" when all passed). The
+# test program runs in $jobs shards at once.
 run_suite() {
-  local dir=$1 out status
-  out=$(timeout 120 "$dir/tests/stresep_tests" 2>&1) && status=0 || status=$?
-  if ((status != 0)); then
-    local failed running
-    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_/]*\).*/\1/p' <<<"$out" |
-      sort -u)
-    running=$(sed -n 's/^\[ RUN      \] //p' <<<"$out" | tail -n1)
-    if [[ -n $failed ]]; then
-      local n
-      n=$(wc -l <<<"$failed")
-      printf '%s' "$(head -n 3 <<<"$failed" | paste -sd' ' -)"
-      ((n <= 3)) || printf ' and %d more' $((n - 3))
-      echo
-    elif ((status == 124)); then
-      echo "$running (timed out)"
-    else # a crash, in the test that was running
-      echo "$running (killed by signal $((status - 128)))"
+  local dir=$1 i pids=() statuses=() failed="" crashed="" out status
+  for ((i = 0; i < jobs; ++i)); do
+    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 120 "$dir/tests/stresep_tests" \
+      >"$work/shard-$i.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[i]}" && statuses[i]=0 || statuses[i]=$?
+  done
+  for i in "${!pids[@]}"; do
+    status=${statuses[i]}
+    ((status != 0)) || continue
+    out=$(<"$work/shard-$i.log")
+    failed+=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_/]*\).*/\1/p' <<<"$out")$'\n'
+    if ((status == 124 || status > 128)); then # the test that was running timed out or crashed
+      crashed=$(sed -n 's/^\[ RUN      \] //p' <<<"$out" | tail -n1)
+      ((status == 124)) && crashed+=" (timed out)" || crashed+=" (killed by signal $((status - 128)))"
     fi
+  done
+  failed=$(grep -v '^$' <<<"$failed" | sort -u || true)
+  if [[ -n $crashed ]]; then
+    echo "$crashed"
+    return
+  elif [[ -n $failed ]]; then
+    local n
+    n=$(wc -l <<<"$failed")
+    printf '%s' "$(head -n 3 <<<"$failed" | paste -sd' ' -)"
+    ((n <= 3)) || printf ' and %d more' $((n - 3))
+    echo
     return
   fi
+  for status in "${statuses[@]}"; do
+    if ((status != 0)); then
+      echo "the test program failed (exit $status)"
+      return
+    fi
+  done
   if ! out=$(ctest --test-dir "$dir" -R '^(weak_alias|example|symbols)$' 2>&1); then
     sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' <<<"$out" | paste -sd, -
   fi
@@ -97,7 +116,7 @@ run_suite() {
 declare -A ready
 start=$SECONDS
 failures=0
-printf '%-36s %-8s %s\n' MUTANT BUILD "CAUGHT BY"
+printf '%-36s %-12s %s\n' MUTANT BUILD "CAUGHT BY"
 for i in "${!names[@]}"; do
   wanted "${names[i]}" || continue
   build=${builds[i]}
@@ -112,7 +131,7 @@ for i in "${!names[@]}"; do
   fi
   file=$routine_dir/${files[i]}
   if [[ ! -f $src/$file ]]; then
-    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: no file $file"
+    printf '%-36s %-12s %s\n' "${names[i]}" "$build" "FAILED: no file $file"
     ((++failures))
     continue
   fi
@@ -120,12 +139,12 @@ for i in "${!names[@]}"; do
   from=${froms[i]} to=${tos[i]}
   rest=${original#*"$from"}
   if [[ $rest == "$original" ]]; then
-    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text is no longer in $file"
+    printf '%-36s %-12s %s\n' "${names[i]}" "$build" "FAILED: its text is no longer in $file"
     ((++failures))
     continue
   fi
   if [[ $rest == *"$from"* ]]; then
-    printf '%-36s %-8s %s\n' "${names[i]}" "$build" "FAILED: its text occurs more than once in $file"
+    printf '%-36s %-12s %s\n' "${names[i]}" "$build" "FAILED: its text occurs more than once in $file"
     ((++failures))
     continue
   fi
@@ -140,7 +159,7 @@ for i in "${!names[@]}"; do
       ((++failures))
     fi
   fi
-  printf '%-36s %-8s %s\n' "${names[i]}" "$build" "$caught"
+  printf '%-36s %-12s %s\n' "${names[i]}" "$build" "$caught"
   printf '%s\n' "$original" >"$src/$file"
   echo "    ${files[i]}: ${whys[i]}"
 done

@@ -3,22 +3,16 @@
 // exported routine, and the core over each scan, whichever the platform
 // chose; each scan also with the escape rule of the other signedness of plain
 // char, so that a host checks the target's rule and the target the host's.
+// Instantiated once, in splitters.cpp, so that an edit of the routine rebuilds
+// only that unit of the tests.
 #ifndef STRESEP_TESTS_SPLITTERS_HPP
 #define STRESEP_TESTS_SPLITTERS_HPP
 
-#include <stresep.h>
-
-#include "reference_stresep.hpp"
 #include "walk.hpp"
 
-#include "scan/bytes.hpp"
-#include "scan/library.hpp"
-#include "scan/vector.hpp"
-#include "stresep_core.hpp"
-
+#include <cstddef>
 #include <ostream>
 #include <string>
-#include <type_traits>
 
 struct NamedSplitter {
   const char *name; // a test name suffix
@@ -30,22 +24,8 @@ inline std::ostream &operator<<(std::ostream &out, const NamedSplitter &s) {
   return out << s.name;
 }
 
-using OtherPlainChar = std::conditional_t<std::is_signed_v<char>, unsigned char, signed char>;
-
-inline const NamedSplitter kSplitters[] = {
-    {"Exported", stresep, reference_stresep},
-    {"LibraryScan", stresep_internal::next_token<stresep_internal::LibraryScan>, reference_stresep},
-    {"ByteScan", stresep_internal::next_token<stresep_internal::ByteScan>, reference_stresep},
-    {"VectorScan", stresep_internal::next_token<stresep_internal::VectorScan>, reference_stresep},
-    {"LibraryScanOtherChar",
-     stresep_internal::next_token<stresep_internal::LibraryScan, OtherPlainChar>,
-     reference_stresep_as<OtherPlainChar>},
-    {"ByteScanOtherChar", stresep_internal::next_token<stresep_internal::ByteScan, OtherPlainChar>,
-     reference_stresep_as<OtherPlainChar>},
-    {"VectorScanOtherChar",
-     stresep_internal::next_token<stresep_internal::VectorScan, OtherPlainChar>,
-     reference_stresep_as<OtherPlainChar>},
-};
+constexpr std::size_t kSplitterCount = 7;
+extern const NamedSplitter kSplitters[kSplitterCount];
 
 // For INSTANTIATE_TEST_SUITE_P: names each instance after its splitter.
 struct SplitterName {

@@ -55,7 +55,7 @@ public:
       const ByteScan near = *this; // a copy, which the stores through w cannot alias
       for (unsigned compared = 0;;) {
         unsigned c = byte_of(*r);
-        while (__builtin_expect(c > near.high_, 1) || c == near.space_) {
+        while (passes(c, near.high_, near.space_)) {
           *w++ = static_cast<char>(c);
           c = byte_of(*++r);
         }
@@ -98,14 +98,24 @@ private:
     return !kOne && (c == byte_of(d1_) || c == byte_of(d2_));
   }
 
-  // The first byte at or after p that is no higher than `high` and that
-  // `stop` holds; `space` is ' ' when a space is not a stop (256 when it is).
-  // Bytes above `high` (letters, most text) take three instructions each on
-  // PowerPC, and spaces, the commonest of the bytes below, two more.
+  // Whether the loops pass over c at once: c is above `high`, the highest
+  // stop (letters, most text), or is a space that is not a stop, the commonest
+  // of the bytes below; `space` is ' ', or 256 when a space is a stop. Such a
+  // byte takes three instructions on PowerPC, a space two more.
+  static bool passes(unsigned c, unsigned high, unsigned space) {
+    if (c > high) [[likely]]
+      return true;
+    if (c == space) [[likely]]
+      return true;
+    return false;
+  }
+
+  // The first byte at or after p that the loops do not pass over and that
+  // `stop` holds.
   template <class Stop>
   static char *skip(char *p, unsigned high, unsigned space, Stop stop) {
     unsigned c = byte_of(*p);
-    while (__builtin_expect(c > high, 1) || __builtin_expect(c == space, 1) || !stop(c))
+    while (passes(c, high, space) || !stop(c))
       c = byte_of(*++p);
     return p;
   }

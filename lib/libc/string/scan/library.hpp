@@ -92,7 +92,9 @@ public:
   }
 
 private:
-  // Bytes tested inline before handing over to the C library.
+  // Bytes tested inline before handing over to the C library. Both loops over
+  // them are unrolled (#pragma GCC unroll, which clang takes too): 10-15% off
+  // tokens of 8 bytes and more.
   static constexpr size_t kInlineBytes = 6;
 
   // Whether c is a stop of the inline look. The escape is tested first: past
@@ -114,7 +116,9 @@ private:
     return kOne ? find_byte_or_end(p, delim_[0]) : p + strcspn(p, delim_);
   }
 
-  // Two words, stored with one instruction (a GCC vector type; see below).
+  // Two words, stored with one instruction. A GCC vector type, kept because
+  // it measured faster: from two 8-byte stores, strcspn's 16-byte load of the
+  // set waited some 8 ns a call.
   typedef unsigned long long Wide __attribute__((vector_size(16)));
   // c as byte i of a word, in memory order.
   static unsigned long long at(char c, unsigned i) {
@@ -131,8 +135,7 @@ private:
     if (inline_ && !kOne) {
       // Two or three delimiters: one strcspn over them and the escape. Its
       // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
-      // narrower stores of the set still in flight: the set is stored at once,
-      // which the vector type makes one store.
+      // narrower stores of the set still in flight: the set is stored at once.
       const Wide set_words = {at(d0_, 0) | at(d1_, 1) | at(d2_, 2) | at(esc, d2_ != '\0' ? 3 : 2),
                               0};
       alignas(16) char set[sizeof set_words];

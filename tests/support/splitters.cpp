@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: BSD-2-Clause
+#include "splitters.hpp"
+
+#include <stresep.h>
+
+#include "reference_stresep.hpp"
+
+#include "scan/bytes.hpp"
+#include "scan/library.hpp"
+#include "scan/vector.hpp"
+#include "stresep_core.hpp"
+
+#include <type_traits>
+
+namespace {
+using OtherPlainChar = std::conditional_t<std::is_signed_v<char>, unsigned char, signed char>;
+using stresep_internal::ByteScan;
+using stresep_internal::LibraryScan;
+using stresep_internal::next_token;
+using stresep_internal::VectorScan;
+} // namespace
+
+const NamedSplitter kSplitters[kSplitterCount] = {
+    {"Exported", stresep, reference_stresep},
+    {"LibraryScan", next_token<LibraryScan>, reference_stresep},
+    {"ByteScan", next_token<ByteScan>, reference_stresep},
+    {"VectorScan", next_token<VectorScan>, reference_stresep},
+    {"LibraryScanOtherChar", next_token<LibraryScan, OtherPlainChar>,
+     reference_stresep_as<OtherPlainChar>},
+    {"ByteScanOtherChar", next_token<ByteScan, OtherPlainChar>,
+     reference_stresep_as<OtherPlainChar>},
+    {"VectorScanOtherChar", next_token<VectorScan, OtherPlainChar>,
+     reference_stresep_as<OtherPlainChar>},
+};
