@@ -31,7 +31,7 @@
 // strsep, counted under qemu (bench/results/target-aarch64.md): 0.54-0.97 in
 // every cell with three delimiters and in every one without an escape, where
 // the byte loop reached 9.6 and the library scan 1.22. With one delimiter and
-// an escape, 1.05-1.23 up to 64 bytes and 1.84 at 1 KiB: two passes against
+// an escape, 1.01-1.24 up to 64 bytes and 1.85 at 1 KiB: two passes against
 // strsep's one (the byte loop: 1.20-9.65, the library scan: 1.55-1.96).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
 #elif defined(__x86_64__) && !defined(__GLIBC__)
