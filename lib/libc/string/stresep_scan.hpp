@@ -38,8 +38,8 @@
 // x86-64 with musl: strchrnul and strnlen go a word at a time, strcspn a byte
 // at a time. Against its strsep, counted under qemu
 // (bench/results/target-musl.md): the vector scan 0.39-1.00 in every cell
-// but one delimiter with an escape, 1.17-1.32 there; the byte loop 0.37-0.76
-// with three delimiters but up to 2.72 with one (1 KiB, no escape); the
+// but one delimiter with an escape, 1.15-1.29 there; the byte loop 0.37-0.76
+// with three delimiters but up to 3.30 with one (1 KiB, no escape); the
 // library scan up to 1.84, and 1.00-1.21 with three delimiters.
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
 #else
