@@ -109,6 +109,11 @@ struct VectorStops {
       const Marks a = at16(q - 16);
       return any(a) ? q - 16 + first(a) : q;
     }
+    return first_in_short(p, q, from);
+  }
+
+  // The same, for fewer than 16 bytes from `from` up to q.
+  [[gnu::always_inline]] char *first_in_short(char *p, char *q, const char *from) const {
     if (q - from >= 8) {
       if (q - p > 8) {
         const unsigned long long a = at8(p);
@@ -241,7 +246,9 @@ private:
   // search itself on short tokens.
   [[gnu::always_inline]] static Found find_lone(char *p, char d, char e) {
     char *const q = find_byte_or_end(p, d);
-    return {VectorStops<1>{{e}}.first_in(p, q, p), q};
+    const VectorStops<1> stops{{e}};
+    // Most tokens are short: their bytes are tested first.
+    return {q - p < 16 ? stops.first_in_short(p, q, p) : stops.first_in(p, q, p), q};
   }
   // The same, past an escape: the delimiter found is kept from one escape to
   // the next.
