@@ -143,7 +143,7 @@ char *next_token(char **stringp, const char *delim, int esc) noexcept {
   const char e = escape_byte<PlainChar>(esc);
   if constexpr (!Scan<true>::kEscapeApart) {
     // One function for both kinds of call, which test the escape as they go.
-    if (one_delimiter(delim))
+    if (delim[0] != '\0' && delim[1] == '\0')
       return split<Scan<true>, true>(stringp, tok, delim, e);
     return split<Scan<false>, true>(stringp, tok, delim, e);
   } else {

@@ -21,9 +21,10 @@ public:
   // This scan keeps nothing for the next one.
   struct Ahead {};
 
-  // Both kinds of call in one function: on PowerPC, calls with an escape cost
-  // 15-35 instructions more apart, and 2-5 more when the escape is tested
-  // first to spare the calls without one (bench/target).
+  // Both kinds of call in one function, as the core had it: on PowerPC, calls
+  // with an escape cost 15-35 instructions more apart, and 2-5 more when the
+  // escape is tested first, which spares the calls without one 12-23
+  // (bench/target).
   static constexpr bool kEscapeApart = false;
 
   ByteScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
