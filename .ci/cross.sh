@@ -3,7 +3,8 @@
 # CI: the whole suite on other CPUs, cross-built with Debian's cross compilers
 # and run by ctest under qemu-user: i686, aarch64, armhf, s390x (64-bit
 # big-endian), riscv64, the PowerPC target, and s390x again with the C
-# library's scan forced. Then musl on x86-64: both libraries built with a musl
+# library's scan forced (the tests that this changes: those of each scan ran
+# in every build). Then musl on x86-64: both libraries built with a musl
 # toolchain, their symbols checked, and C programs (the routine's cases
 # against the plain definition, the weak alias) linked statically and
 # dynamically with musl-gcc and run, with each scan forced in turn.
