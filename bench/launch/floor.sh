@@ -10,17 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=bench/results/floor.md
-for a in "$@"; do
-  case $a in
-  --out=*) out=${a#*=} ;;
-  *) echo "unknown argument: $a" >&2; exit 2 ;;
-  esac
-done
-build=out/x
-cmake -S . -B "$build" -G Ninja -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target stresep_static >/dev/null
-c++ -std=c++20 -O2 -g -fPIE -pie -Wall -Wextra -Iinclude -Ibench bench/launch/count_driver.cpp \
-  -o "$build/count-driver" "$build/libstresep.a"
+. bench/launch/count_driver.sh
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
