@@ -183,8 +183,8 @@ void records(const Options &o) {
   const auto ours = loop([](char **s) { return stresep(s, ",", '%'); }, 8 * kLines,
                          kLines * (line.size() - 4 - 7));
   // Split at every comma: 11 tokens, less 10 delimiters.
-  const auto floor = loop([](char **s) { return strsep(s, ","); }, 11 * kLines,
-                          kLines * (line.size() - 10));
+  const auto floor =
+      loop([](char **s) { return strsep(s, ","); }, 11 * kLines, kLines * (line.size() - 10));
   using Separator = boost::escaped_list_separator<char>;
   const Separator sep(std::string(1, '%'), ",", ""); // no quotes
   const std::size_t expect = kLines * (line.size() - 4 - 7);
