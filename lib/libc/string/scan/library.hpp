@@ -94,9 +94,14 @@ inline void ends(Bytes &v, const char *p, size_t n) {
 // The first byte c (not NUL) in the n bytes at p, or p + n; n is at most 64.
 [[gnu::always_inline]] inline char *find(char *p, size_t n, char c) {
   if (n < 4) {
-    while (n != 0 && *p != c)
-      ++p, --n;
-    return p;
+    // Each of the three bytes tested at most once, without a loop.
+    if (n == 0 || p[0] == c)
+      return p;
+    if (n == 1 || p[1] == c)
+      return p + 1;
+    if (n == 2 || p[2] == c)
+      return p + 2;
+    return p + 3;
   }
   Bytes s = {};
   s += static_cast<unsigned char>(c);
@@ -253,7 +258,15 @@ private:
   [[gnu::always_inline]] char *find_in_two_passes_inline(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_delim(p);
-    return find_escape(p, next_delim_);
+    const size_t n = static_cast<size_t>(next_delim_ - p);
+    if (n <= 64)
+      return vec::find(p, n, esc_);
+    // memchr past 64 bytes. The delimiter found is kept only when it is the
+    // stop, so that it need not live across the call: every call with an
+    // escape then saves fewer registers.
+    char *const stop = find_escape_far(p, n, esc_);
+    next_delim_ = *stop != esc_ ? stop : nullptr;
+    return stop;
   }
   // The same, for more than three delimiters: out of line, so that the calls
   // with fewer save fewer registers.
@@ -262,12 +275,6 @@ private:
   // The first delimiter or terminator at or after p.
   char *find_delim(char *p) const {
     return kOne ? find_byte_or_end(p, delim_[0]) : p + strcspn(p, delim_);
-  }
-
-  // The first escape from p up to end, a delimiter or the terminator, or end.
-  [[gnu::always_inline]] char *find_escape(char *p, const char *end) const {
-    const size_t n = static_cast<size_t>(end - p);
-    return n <= 64 ? vec::find(p, n, esc_) : find_escape_far(p, n, esc_);
   }
 
   // Two words, stored with one instruction (a GCC vector type).
