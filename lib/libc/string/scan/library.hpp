@@ -207,8 +207,11 @@ public:
       memcpy(set, &set_words, sizeof set);
       return p + strcspn(p, set);
     }
-    if (!kOne)
-      return find_in_two_passes(p);
+    if (!kOne) {
+      const Found f = find_in_two_passes(p, delim_, esc_, next_delim_);
+      next_delim_ = f.delim;
+      return f.stop;
+    }
     return find_in_two_passes_inline(p);
   }
 
@@ -269,8 +272,18 @@ private:
     return stop;
   }
   // The same, for more than three delimiters: out of line, so that the calls
-  // with fewer save fewer registers.
-  [[gnu::noinline]] char *find_in_two_passes(char *p) { return find_in_two_passes_inline(p); }
+  // with fewer save fewer registers, and given values, so that they keep
+  // their scan in registers.
+  struct Found {
+    char *stop;  // the first stop
+    char *delim; // the first delimiter or terminator, or null if not known
+  };
+  [[gnu::noinline]] static Found find_in_two_passes(char *p, const char *delim, char esc,
+                                                    char *known) {
+    LibraryScan scan(delim, esc, known);
+    char *const stop = scan.find_in_two_passes_inline(p);
+    return {stop, scan.next_delim_};
+  }
 
   // The first delimiter or terminator at or after p.
   char *find_delim(char *p) const {
