@@ -46,10 +46,13 @@ print('| $shape/letters/len$len/delims${#delim}/%s | %.1f | %.1f | %.2f |' % (
   read -r none _ < <(count none-records)
   read -r b n < <(count boost-records)
   read -r t _ < <(count stresep-records)
+  read -r f _ < <(count strsep-records)
   lines=$((n / 8))
   python3 -c "
-none, b, t, lines = $none, $b, $t, $lines
-print('Records (copy, split, length), per line: Boost %.0f, stresep %.0f, ratio %.2f.' % (
-    (b - none) / lines, (t - none) / lines, (t - none) / (b - none)))"
+none, b, t, f, lines = $none, $b, $t, $f, $lines
+print('Records (copy, split, length), per line: Boost %.0f, stresep %.0f, ratio %.2f;' % (
+    (b - none) / lines, (t - none) / lines, (t - none) / (b - none)),
+    'strsep over the same lines, at every comma, %.0f, ratio %.2f.' % (
+    (f - none) / lines, (f - none) / (b - none)))"
 } >"$out"
 cat "$out"

@@ -6,7 +6,8 @@
 //
 //   count_driver ROUTINE SHAPE TEXT LEN DELIM ESC
 //     ROUTINE: none (builds and copies the text only), strsep or stresep;
-//              or, alone: none-records, stresep-records or boost-records
+//              or, alone: none-records, stresep-records, strsep-records or
+//              boost-records
 //     SHAPE: long or short; TEXT: letters or prose; ESC: a byte value or 0
 // Prints the number of tokens split.
 #include <stresep.h>
@@ -39,6 +40,13 @@ std::size_t records(const std::string &routine) {
         std::memcpy(buf, l.c_str(), l.size() + 1);
         char *cursor = buf;
         while (char *tok = stresep(&cursor, ",", '%')) {
+          total += std::strlen(tok);
+          ++n;
+        }
+      } else if (routine == "strsep-records") { // every comma a delimiter
+        std::memcpy(buf, l.c_str(), l.size() + 1);
+        char *cursor = buf;
+        while (char *tok = strsep(&cursor, ",")) {
           total += std::strlen(tok);
           ++n;
         }

@@ -149,36 +149,45 @@ void grid(const Options &o) {
 
 // Escape-rich short records, as a program reads them: copy the line into a
 // buffer, split it, take each token's length; Boost tokenizes the line as it
-// is and hands over each token as a string.
+// is and hands over each token as a string. The records-floor cell runs the
+// same loop with the C library's strsep, which ignores the escapes (11 tokens
+// a line, not 8): what the C library's own splitter costs there, against the
+// same Boost.
 void records(const Options &o) {
-  const std::string cell = "records/escape-rich";
-  if (!wanted(o, cell))
-    return;
   const std::string line = "alpha%,1,beta,gamma%,2,delta,eps%%,zeta,eta%,3,theta";
-  constexpr std::size_t kTokens = 8, kLines = 1000;
+  constexpr std::size_t kLines = 1000;
   std::vector<std::string> lines(kLines, line);
-  const std::size_t expect = kLines * (line.size() - 4 - 7); // less escapes, delimiters
   char buf[256];
-  auto ours = [&] {
-    std::size_t total = 0, n = 0;
-    const auto start = Clock::now();
-    for (const std::string &l : lines) {
-      std::memcpy(buf, l.c_str(), l.size() + 1);
-      char *cursor = buf;
-      while (char *tok = stresep(&cursor, ",", '%')) {
-        total += std::strlen(tok);
-        ++n;
+  // Copies each line, splits it with split, adds up the tokens' lengths.
+  auto loop = [&](auto split, std::size_t tokens, std::size_t bytes) {
+    return [&lines, &buf, split, tokens, bytes] {
+      std::size_t total = 0, n = 0;
+      const auto start = Clock::now();
+      for (const std::string &l : lines) {
+        std::memcpy(buf, l.c_str(), l.size() + 1);
+        char *cursor = buf;
+        while (char *tok = split(&cursor)) {
+          total += std::strlen(tok);
+          ++n;
+        }
       }
-    }
-    const auto stop = Clock::now();
-    if (total != expect || n != kTokens * kLines) {
-      std::fprintf(stderr, "records: %zu bytes in %zu tokens\n", total, n);
-      std::exit(1);
-    }
-    return std::chrono::duration<double, std::nano>(stop - start).count();
+      const auto stop = Clock::now();
+      if (total != bytes || n != tokens) {
+        std::fprintf(stderr, "records: %zu bytes in %zu tokens\n", total, n);
+        std::exit(1);
+      }
+      return std::chrono::duration<double, std::nano>(stop - start).count();
+    };
   };
+  // With the escapes honoured: 8 tokens, less 4 escapes and 7 delimiters.
+  const auto ours = loop([](char **s) { return stresep(s, ",", '%'); }, 8 * kLines,
+                         kLines * (line.size() - 4 - 7));
+  // Split at every comma: 11 tokens, less 10 delimiters.
+  const auto floor =
+      loop([](char **s) { return strsep(s, ","); }, 11 * kLines, kLines * (line.size() - 10));
   using Separator = boost::escaped_list_separator<char>;
   const Separator sep(std::string(1, '%'), ",", ""); // no quotes
+  const std::size_t expect = kLines * (line.size() - 4 - 7);
   auto boost = [&] {
     std::size_t total = 0, n = 0;
     const auto start = Clock::now();
@@ -190,15 +199,21 @@ void records(const Options &o) {
       }
     }
     const auto stop = Clock::now();
-    if (total != expect || n != kTokens * kLines) {
+    if (total != expect || n != 8 * kLines) {
       std::fprintf(stderr, "records (Boost): %zu bytes in %zu tokens\n", total, n);
       std::exit(1);
     }
     return std::chrono::duration<double, std::nano>(stop - start).count();
   };
   double a, b;
-  alternate(o.rounds, ours, boost, a, b);
-  print(cell, a, b, static_cast<double>(kLines), "ns/line");
+  if (wanted(o, "records/escape-rich")) {
+    alternate(o.rounds, ours, boost, a, b);
+    print("records/escape-rich", a, b, static_cast<double>(kLines), "ns/line");
+  }
+  if (wanted(o, "records-floor/strsep")) {
+    alternate(o.rounds, floor, boost, a, b);
+    print("records-floor/strsep", a, b, static_cast<double>(kLines), "ns/line");
+  }
 }
 
 // One escape-free line of 64-byte tokens, an escape set: the time per byte

@@ -94,9 +94,14 @@ inline void ends(Bytes &v, const char *p, size_t n) {
 // The first byte c (not NUL) in the n bytes at p, or p + n; n is at most 64.
 [[gnu::always_inline]] inline char *find(char *p, size_t n, char c) {
   if (n < 4) {
-    while (n != 0 && *p != c)
-      ++p, --n;
-    return p;
+    // Each of the three bytes tested at most once, without a loop.
+    if (n == 0 || p[0] == c)
+      return p;
+    if (n == 1 || p[1] == c)
+      return p + 1;
+    if (n == 2 || p[2] == c)
+      return p + 2;
+    return p + 3;
   }
   Bytes s = {};
   s += static_cast<unsigned char>(c);
@@ -202,8 +207,11 @@ public:
       memcpy(set, &set_words, sizeof set);
       return p + strcspn(p, set);
     }
-    if (!kOne)
-      return find_in_two_passes(p);
+    if (!kOne) {
+      const Found f = find_in_two_passes(p, delim_, esc_, next_delim_);
+      next_delim_ = f.delim;
+      return f.stop;
+    }
     return find_in_two_passes_inline(p);
   }
 
@@ -253,21 +261,33 @@ private:
   [[gnu::always_inline]] char *find_in_two_passes_inline(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_delim(p);
-    return find_escape(p, next_delim_);
+    const size_t n = static_cast<size_t>(next_delim_ - p);
+    if (n <= 64)
+      return vec::find(p, n, esc_);
+    // memchr past 64 bytes. The delimiter found is kept only when it is the
+    // stop, so that it need not live across the call: every call with an
+    // escape then saves fewer registers.
+    char *const stop = find_escape_far(p, n, esc_);
+    next_delim_ = *stop != esc_ ? stop : nullptr;
+    return stop;
   }
   // The same, for more than three delimiters: out of line, so that the calls
-  // with fewer save fewer registers.
-  [[gnu::noinline]] char *find_in_two_passes(char *p) { return find_in_two_passes_inline(p); }
+  // with fewer save fewer registers, and given values, so that they keep
+  // their scan in registers.
+  struct Found {
+    char *stop;  // the first stop
+    char *delim; // the first delimiter or terminator, or null if not known
+  };
+  [[gnu::noinline]] static Found find_in_two_passes(char *p, const char *delim, char esc,
+                                                    char *known) {
+    LibraryScan scan(delim, esc, known);
+    char *const stop = scan.find_in_two_passes_inline(p);
+    return {stop, scan.next_delim_};
+  }
 
   // The first delimiter or terminator at or after p.
   char *find_delim(char *p) const {
     return kOne ? find_byte_or_end(p, delim_[0]) : p + strcspn(p, delim_);
-  }
-
-  // The first escape from p up to end, a delimiter or the terminator, or end.
-  [[gnu::always_inline]] char *find_escape(char *p, const char *end) const {
-    const size_t n = static_cast<size_t>(end - p);
-    return n <= 64 ? vec::find(p, n, esc_) : find_escape_far(p, n, esc_);
   }
 
   // Two words, stored with one instruction (a GCC vector type).
