@@ -145,6 +145,157 @@ private:
   }
 };
 
+// One byte c, not NUL, looked for in a span [p, q) whose bytes lie in the
+// string, as does the one at q: a delimiter or the terminator. That byte
+// matches c only when c is the delimiter too, and q is then the answer
+// anyway, so the loads may reach it. Up to 64 bytes, each length takes one
+// way without a loop: the first and the last bytes of the span, loaded so that
+// they overlap.
+namespace lone {
+
+typedef unsigned char Bytes8 __attribute__((vector_size(8)));
+typedef unsigned long long Word;
+
+// The index of the first lane set in w, 8 lanes of 0xFF or 0 in memory order.
+inline unsigned first(Word w) {
+  return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(w)
+                                                                          : std::countl_zero(w)) /
+         8;
+}
+// The lanes of the 8 bytes at p equal to c.
+inline Word marks8(const char *p, char c) {
+  Bytes8 v;
+  memcpy(&v, p, sizeof v);
+  const Bytes8 m = v == static_cast<unsigned char>(c);
+  Word w;
+  memcpy(&w, &m, sizeof w);
+  return w;
+}
+// A word that is nonzero when a lane of m is set: on aarch64, one narrowing
+// shift keeps 4 bits of each lane; elsewhere the halves are or-ed.
+inline Word any_of(const vec::Bytes &m) {
+#ifdef __aarch64__
+  typedef unsigned short Pairs __attribute__((vector_size(16)));
+  const Bytes8 n = __builtin_convertvector(reinterpret_cast<Pairs>(m) >> 4, Bytes8);
+  Word w;
+  memcpy(&w, &n, sizeof w);
+  return w;
+#else
+  const vec::Halves h = reinterpret_cast<vec::Halves>(m);
+  return (h | __builtin_shufflevector(h, h, 1, 0))[0];
+#endif
+}
+// The lanes of the 16 bytes at p equal to s's.
+inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
+  vec::Bytes v;
+  vec::load(v, p);
+  m = v == s;
+}
+
+// The first c in the 64 bytes at p, which hold one.
+[[gnu::noinline]] inline char *in64(char *p, char c) {
+  vec::Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  for (unsigned i = 0; i < 48; i += 16) {
+    vec::Bytes m;
+    marks16(m, p + i, s);
+    if (vec::any(m))
+      return p + i + vec::first(m);
+  }
+  vec::Bytes m;
+  marks16(m, p + 48, s);
+  return p + 48 + vec::first(m);
+}
+
+// Past 64 bytes: 64 at a time, then the 64 that end at q.
+[[gnu::noinline]] inline char *far(char *p, char *q, char c) {
+  vec::Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  for (;; p += 64) {
+    if (q - p <= 64)
+      p = q - 64;
+    vec::Bytes a, b, d, e;
+    marks16(a, p, s);
+    marks16(b, p + 16, s);
+    marks16(d, p + 32, s);
+    marks16(e, p + 48, s);
+    a |= b;
+    d |= e;
+    a |= d;
+    if (any_of(a) != 0)
+      return in64(p, c);
+    if (p + 64 == q)
+      return q;
+  }
+}
+
+// The first c in [p, q), or q.
+[[gnu::always_inline]] inline char *find(char *p, char *q, char c) {
+  const size_t n = static_cast<size_t>(q - p);
+  if (n < 8) {
+    if (n < 3) {
+      // p[0] and p[n / 2]: both are q when n is 0.
+      char *const m = p + n / 2;
+      char *const r = *m == c ? m : q;
+      return *p == c ? p : r;
+    }
+    // The 4 bytes at p and the 4 that end at q, in one word.
+    unsigned lo;
+    unsigned hi;
+    memcpy(&lo, p, sizeof lo);
+    memcpy(&hi, q - 3, sizeof hi);
+    const bool little = std::endian::native == std::endian::little;
+    const Word w = little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
+    Bytes8 v;
+    memcpy(&v, &w, sizeof v);
+    const Bytes8 m = v == static_cast<unsigned char>(c);
+    Word k;
+    memcpy(&k, &m, sizeof k);
+    if (k == 0)
+      return q;
+    const unsigned i = first(k);
+    return i < 4 ? p + i : q - 3 + (i - 4);
+  }
+  if (n <= 16) {
+    // The 8 bytes at p and the 8 before q.
+    const Word a = marks8(p, c);
+    const Word b = marks8(q - 8, c);
+    if ((a | b) == 0)
+      return q;
+    return a != 0 ? p + first(a) : q - 8 + first(b);
+  }
+  vec::Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  vec::Bytes a, b;
+  if (n <= 32) {
+    // The 16 bytes at p and the 16 before q.
+    marks16(a, p, s);
+    marks16(b, q - 16, s);
+    if (any_of(a | b) == 0)
+      return q;
+    return vec::any(a) ? p + vec::first(a) : q - 16 + vec::first(b);
+  }
+  if (n > 64)
+    return far(p, q, c);
+  // The 32 bytes at p and the 32 before q.
+  vec::Bytes d, e;
+  marks16(a, p, s);
+  marks16(b, p + 16, s);
+  marks16(d, q - 32, s);
+  marks16(e, q - 16, s);
+  if (any_of((a | b) | (d | e)) == 0)
+    return q;
+  if (vec::any(a))
+    return p + vec::first(a);
+  if (vec::any(b))
+    return p + 16 + vec::first(b);
+  if (vec::any(d))
+    return q - 32 + vec::first(d);
+  return q - 16 + vec::first(e);
+}
+
+} // namespace lone
+
 template <bool kOne>
 class VectorScan {
 public:
@@ -246,16 +397,14 @@ private:
   // search itself on short tokens.
   [[gnu::always_inline]] static Found find_lone(char *p, char d, char e) {
     char *const q = find_byte_or_end(p, d);
-    const VectorStops<1> stops{{e}};
-    // Most tokens are short: their bytes are tested first.
-    return {q - p < 16 ? stops.first_in_short(p, q, p) : stops.first_in(p, q, p), q};
+    return {lone::find(p, q, e), q};
   }
   // The same, past an escape: the delimiter found is kept from one escape to
   // the next.
   char *find_lone_again(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_byte_or_end(p, d0_);
-    return VectorStops<1>{{esc_}}.first_in(p, next_delim_, p);
+    return lone::find(p, next_delim_, esc_);
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.
@@ -272,14 +421,20 @@ private:
   }
 
   // More than three delimiters: strcspn, then memchr for the escape before
-  // the delimiter found, which is kept from one escape to the next.
+  // the delimiter found, which is kept from one escape to the next. Out of
+  // line, so that the calls with fewer delimiters save fewer registers.
   char *find_many(char *p) {
-    if (esc_ == '\0')
-      return p + strcspn(p, delim_);
-    if (next_delim_ == nullptr || next_delim_ < p)
-      next_delim_ = p + strcspn(p, delim_);
-    void *const e = memchr(p, esc_, static_cast<size_t>(next_delim_ - p));
-    return e != nullptr ? static_cast<char *>(e) : next_delim_;
+    const Found f = find_many(p, delim_, esc_, next_delim_);
+    next_delim_ = f.delim;
+    return f.stop;
+  }
+  [[gnu::noinline]] static Found find_many(char *p, const char *delim, char esc, char *next) {
+    if (esc == '\0')
+      return {p + strcspn(p, delim), next};
+    if (next == nullptr || next < p)
+      next = p + strcspn(p, delim);
+    void *const e = memchr(p, esc, static_cast<size_t>(next - p));
+    return {e != nullptr ? static_cast<char *>(e) : next, next};
   }
 
   const char *delim_;
