@@ -5,7 +5,8 @@
 //  - one delimiter, no escape: strchrnul at once;
 //  - one delimiter and an escape: strchrnul finds the delimiter, then the
 //    bytes before it, known to lie in the string, are compared with the
-//    escape 16 at a time;
+//    escape: up to 64 of them without a loop, in loads from both ends that
+//    overlap, and past that 64 at a time;
 //  - two or three delimiters: the first bytes inline, then windows of the
 //    string that strnlen shows to lie in it, compared with the stops 32
 //    bytes at a time;
@@ -158,9 +159,7 @@ typedef unsigned long long Word;
 
 // The index of the first lane set in w, 8 lanes of 0xFF or 0 in memory order.
 inline unsigned first(Word w) {
-  return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(w)
-                                                                          : std::countl_zero(w)) /
-         8;
+  return VectorStops<1>::first(w);
 }
 // The lanes of the 8 bytes at p equal to c.
 inline Word marks8(const char *p, char c) {
@@ -207,7 +206,7 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
   return p + 48 + vec::first(m);
 }
 
-// Past 64 bytes: 64 at a time, then the 64 that end at q.
+// More than 64 bytes: 64 at a time, then the 64 that end at q.
 [[gnu::noinline]] inline char *far(char *p, char *q, char c) {
   vec::Bytes s = {};
   s += static_cast<unsigned char>(c);
@@ -239,12 +238,22 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
       char *const r = *m == c ? m : q;
       return *p == c ? p : r;
     }
-    // The 4 bytes at p and the 4 that end at q, in one word.
+    // The 4 bytes at p, the last of which may be q; past 4, with the 4 that
+    // end at q in one word.
     unsigned lo;
-    unsigned hi;
     memcpy(&lo, p, sizeof lo);
-    memcpy(&hi, q - 3, sizeof hi);
     const bool little = std::endian::native == std::endian::little;
+    if (n <= 4) {
+      const Word w = little ? lo : static_cast<Word>(lo) << 32;
+      Bytes8 v;
+      memcpy(&v, &w, sizeof v);
+      const Bytes8 m = v == static_cast<unsigned char>(c);
+      Word k;
+      memcpy(&k, &m, sizeof k);
+      return k == 0 ? q : p + first(k);
+    }
+    unsigned hi;
+    memcpy(&hi, q - 3, sizeof hi);
     const Word w = little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
     Bytes8 v;
     memcpy(&v, &w, sizeof v);
@@ -253,8 +262,9 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
     memcpy(&k, &m, sizeof k);
     if (k == 0)
       return q;
-    const unsigned i = first(k);
-    return i < 4 ? p + i : q - 3 + (i - 4);
+    // Byte i of the word lies at p + i, or at q - 7 + i past the first 4.
+    const size_t i = first(k);
+    return p + (i < 4 ? i : i + n - 7);
   }
   if (n <= 16) {
     // The 8 bytes at p and the 8 before q.
@@ -306,6 +316,10 @@ public:
   // Both kinds of call in one function, as before the library scan split
   // them (not measured apart here).
   static constexpr bool kEscapeApart = false;
+  // With one delimiter, the terminator's return is laid out apart, the
+  // delimiter's straight on: 2 instructions fewer a token (an escape set, up to
+  // 64 bytes).
+  static constexpr bool kEndRare = kOne;
 
   VectorScan(const char *delim, char esc, Ahead ahead)
       : delim_(delim), esc_(esc), next_delim_(ahead) {
@@ -421,20 +435,14 @@ private:
   }
 
   // More than three delimiters: strcspn, then memchr for the escape before
-  // the delimiter found, which is kept from one escape to the next. Out of
-  // line, so that the calls with fewer delimiters save fewer registers.
+  // the delimiter found, which is kept from one escape to the next.
   char *find_many(char *p) {
-    const Found f = find_many(p, delim_, esc_, next_delim_);
-    next_delim_ = f.delim;
-    return f.stop;
-  }
-  [[gnu::noinline]] static Found find_many(char *p, const char *delim, char esc, char *next) {
-    if (esc == '\0')
-      return {p + strcspn(p, delim), next};
-    if (next == nullptr || next < p)
-      next = p + strcspn(p, delim);
-    void *const e = memchr(p, esc, static_cast<size_t>(next - p));
-    return {e != nullptr ? static_cast<char *>(e) : next, next};
+    if (esc_ == '\0')
+      return p + strcspn(p, delim_);
+    if (next_delim_ == nullptr || next_delim_ < p)
+      next_delim_ = p + strcspn(p, delim_);
+    void *const e = memchr(p, esc_, static_cast<size_t>(next_delim_ - p));
+    return e != nullptr ? static_cast<char *>(e) : next_delim_;
   }
 
   const char *delim_;
