@@ -228,7 +228,19 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
   }
 }
 
-// The first c in [p, q), or q.
+// Whether c in all lanes of a vector is cheap: one instruction on aarch64,
+// four on x86-64. Where it is not, spans of 3 to 7 bytes are compared a byte
+// at a time, and of 9 to 16 as 8 bytes then 8 more (x86-64 with musl, against
+// words and pairs of words: 1215 instructions a token with 16 escapes, not
+// 1217; 159 with 8 bytes, not 160: bench/results/target-musl.md).
+#ifdef __aarch64__
+constexpr bool kCheapSplat = true;
+#else
+constexpr bool kCheapSplat = false;
+#endif
+
+// The first c in [p, q), or q. kSplat: kCheapSplat, or (for the tests) not.
+template <bool kSplat = kCheapSplat>
 [[gnu::always_inline]] inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
   if (n < 8) {
@@ -237,6 +249,12 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
       char *const m = p + n / 2;
       char *const r = *m == c ? m : q;
       return *p == c ? p : r;
+    }
+    if (!kSplat) {
+      for (; p < q; ++p)
+        if (*p == c)
+          return p;
+      return q;
     }
     // The 4 bytes at p, the last of which may be q; past 4, with the 4 that
     // end at q in one word.
@@ -268,8 +286,15 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
   }
   if (n <= 16) {
     // The 8 bytes at p and the 8 before q.
-    const Word a = marks8(p, c);
+    if (!kSplat && n > 8) {
+      const Word a = marks8(p, c);
+      if (a != 0)
+        return p + first(a);
+    }
     const Word b = marks8(q - 8, c);
+    if (!kSplat)
+      return b != 0 ? q - 8 + first(b) : q;
+    const Word a = marks8(p, c);
     if ((a | b) == 0)
       return q;
     return a != 0 ? p + first(a) : q - 8 + first(b);
@@ -306,7 +331,9 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
 
 } // namespace lone
 
-template <bool kOne>
+// kSplat: whether the one-delimiter search takes the ways of a cheap splat
+// (lone::kCheapSplat); the tests run both.
+template <bool kOne, bool kSplat = lone::kCheapSplat>
 class VectorScan {
 public:
   // The delimiter or terminator found past the last stop, or null: the
@@ -316,10 +343,14 @@ public:
   // Both kinds of call in one function, as before the library scan split
   // them (not measured apart here).
   static constexpr bool kEscapeApart = false;
-  // With one delimiter, the terminator's return is laid out apart, the
-  // delimiter's straight on: 2 instructions fewer a token (an escape set, up to
-  // 64 bytes).
+  // With one delimiter on aarch64, the terminator's return is laid out apart,
+  // the delimiter's straight on: 2 instructions fewer a token with an escape
+  // set, up to 64 bytes. On x86-64 (musl) it costs 1 or 2 more.
+#ifdef __aarch64__
   static constexpr bool kEndRare = kOne;
+#else
+  static constexpr bool kEndRare = false;
+#endif
 
   VectorScan(const char *delim, char esc, Ahead ahead)
       : delim_(delim), esc_(esc), next_delim_(ahead) {
@@ -411,14 +442,17 @@ private:
   // search itself on short tokens.
   [[gnu::always_inline]] static Found find_lone(char *p, char d, char e) {
     char *const q = find_byte_or_end(p, d);
-    return {lone::find(p, q, e), q};
+    return {lone::find<kSplat>(p, q, e), q};
   }
   // The same, past an escape: the delimiter found is kept from one escape to
   // the next.
   char *find_lone_again(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_byte_or_end(p, d0_);
-    return lone::find(p, next_delim_, esc_);
+    if constexpr (kSplat)
+      return lone::find<kSplat>(p, next_delim_, esc_);
+    else
+      return VectorStops<1>{{esc_}}.first_in(p, next_delim_, p);
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.
