@@ -150,8 +150,8 @@ private:
 // string, as does the one at q: a delimiter or the terminator. That byte
 // matches c only when c is the delimiter too, and q is then the answer
 // anyway, so the loads may reach it. Up to 64 bytes, each length takes one
-// way without a loop: the first and the last bytes of the span, loaded so that
-// they overlap.
+// way without a loop (but where a splat is dear, below): the first and the
+// last bytes of the span, loaded so that they overlap.
 namespace lone {
 
 typedef unsigned char Bytes8 __attribute__((vector_size(8)));
@@ -230,9 +230,9 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
 
 // Whether c in all lanes of a vector is cheap: one instruction on aarch64,
 // four on x86-64. Where it is not, spans of 3 to 7 bytes are compared a byte
-// at a time, and of 9 to 16 as 8 bytes then 8 more (x86-64 with musl, against
-// words and pairs of words: 1215 instructions a token with 16 escapes, not
-// 1217; 159 with 8 bytes, not 160: bench/results/target-musl.md).
+// at a time, and spans of 9 to 16 as 8 bytes, then 8 more (x86-64 with musl,
+// bench/results/target-musl.md: 1217 instructions a token with 16 escapes,
+// not 1225 with words; 159 with tokens of 8 bytes, not 160 with pairs).
 #ifdef __aarch64__
 constexpr bool kCheapSplat = true;
 #else
@@ -340,8 +340,10 @@ public:
   // delimiter of a token with escapes is looked for once.
   using Ahead = char *;
 
-  // Both kinds of call in one function, as before the library scan split
-  // them (not measured apart here).
+  // Both kinds of call in one function. Apart, on aarch64: 2 to 9
+  // instructions fewer a token without an escape, but 10 more with one
+  // delimiter and an escape and 13 more with three, since the registers of
+  // the call without are saved before the jump (bench/target).
   static constexpr bool kEscapeApart = false;
   // With one delimiter on aarch64, the terminator's return is laid out apart,
   // the delimiter's straight on: 2 instructions fewer a token with an escape
@@ -449,6 +451,9 @@ private:
   char *find_lone_again(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_byte_or_end(p, d0_);
+    // Where the splat is dear, the loop of the stops: lone::find, inline,
+    // takes registers from the copy around it (x86-64 with musl, 16 escapes
+    // a token: 1215 instructions, not 1217).
     if constexpr (kSplat)
       return lone::find<kSplat>(p, next_delim_, esc_);
     else
