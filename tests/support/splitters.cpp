@@ -17,7 +17,13 @@ using OtherPlainChar = std::conditional_t<std::is_signed_v<char>, unsigned char,
 using stresep_internal::ByteScan;
 using stresep_internal::LibraryScan;
 using stresep_internal::next_token;
-using stresep_internal::VectorScan;
+// The vector scan as this platform takes it, and with the other choice of
+// one-delimiter search (lone::kCheapSplat), so that each build runs both.
+template <bool kOne>
+using VectorScan = stresep_internal::VectorScan<kOne>;
+template <bool kOne>
+using VectorScanOtherSplat =
+    stresep_internal::VectorScan<kOne, !stresep_internal::lone::kCheapSplat>;
 } // namespace
 
 const NamedSplitter kSplitters[kSplitterCount] = {
@@ -31,4 +37,5 @@ const NamedSplitter kSplitters[kSplitterCount] = {
      reference_stresep_as<OtherPlainChar>},
     {"VectorScanOtherChar", next_token<VectorScan, OtherPlainChar>,
      reference_stresep_as<OtherPlainChar>},
+    {"VectorScanOtherSplat", next_token<VectorScanOtherSplat>, reference_stresep},
 };

@@ -24,7 +24,7 @@ inline std::ostream &operator<<(std::ostream &out, const NamedSplitter &s) {
   return out << s.name;
 }
 
-constexpr std::size_t kSplitterCount = 7;
+constexpr std::size_t kSplitterCount = 8;
 extern const NamedSplitter kSplitters[kSplitterCount];
 
 // For INSTANTIATE_TEST_SUITE_P: names each instance after its splitter.

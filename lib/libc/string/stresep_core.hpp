@@ -19,6 +19,8 @@
 //   kEscapeApart                       whether a call with an escape set goes
 //                                      to a function of its own (fewer
 //                                      registers saved on a call without)
+//   kEndRare (optional)                whether the terminator is the rarer
+//                                      stop, whose return is laid out apart
 //   Ahead ahead()                      what the scan found past its last stop
 //                                      that the next scan of the token can use
 //   char *find(char *p)                the first stop at or after p: a byte
@@ -101,13 +103,21 @@ template <class Scan>
   }
 }
 
+// Whether Scan has kEndRare set: its stop is most often a delimiter, and the
+// return past one is laid out straight.
+template <class Scan>
+constexpr bool end_rare = requires {
+  requires Scan::kEndRare;
+};
+
 // The routine for one kind of delim. kEscape: e may be set; without, the call
 // is strsep's, and is inlined into _stresep whole.
 template <class Scan, bool kEscape>
 char *split(char **stringp, char *tok, const char *delim, char e) {
   Scan scan(delim, kEscape ? e : '\0', {});
   char *const stop = scan.find(tok);
-  if (*stop == '\0') {
+  const bool at_end = *stop == '\0';
+  if (end_rare<Scan> ? __builtin_expect(at_end, 0) : at_end) {
     *stringp = nullptr;
   } else if (kEscape && *stop == e) [[unlikely]] { // commoner returns stay straight
     return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());

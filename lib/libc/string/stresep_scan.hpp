@@ -29,19 +29,20 @@
 #elif defined(__aarch64__) && defined(__GLIBC__)
 // aarch64, glibc: strchrnul, strnlen and memchr are vectorised, strcspn is
 // plain C (3.3 instructions a byte). Instructions per token against its
-// strsep, counted under qemu (bench/results/target-aarch64.md): 0.54-0.97 in
+// strsep, counted under qemu (bench/results/target-aarch64.md): 0.54-0.96 in
 // every cell with three delimiters and in every one without an escape, where
 // the byte loop reached 9.6 and the library scan 1.22. With one delimiter and
-// an escape, 1.01-1.24 up to 64 bytes and 1.85 at 1 KiB: two passes against
-// strsep's one (the byte loop: 1.20-9.65, the library scan: 1.55-1.96).
+// an escape, 1.00 up to 16 bytes, 1.09 at 64, 1.49 at 256 and 1.66 at 1 KiB:
+// two passes against strsep's one (the byte loop: 1.20-9.65, the library
+// scan: 1.55-1.96).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
 #elif defined(__x86_64__) && !defined(__GLIBC__)
 // x86-64 with musl: strchrnul and strnlen go a word at a time, strcspn a byte
 // at a time. Against its strsep, counted under qemu
 // (bench/results/target-musl.md): the vector scan 0.39-1.00 in every cell
-// but one delimiter with an escape, 1.15-1.29 there; the byte loop 0.37-0.76
+// but one delimiter with an escape, 1.15-1.23 there; the byte loop 0.37-0.76
 // with three delimiters but up to 3.30 with one (1 KiB, no escape); the
-// library scan up to 1.84, and 1.00-1.21 with three delimiters.
+// library scan up to 1.84, and 1.00-1.42 with three delimiters.
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_VECTOR
 #else
 // PowerPC, glibc: strcspn costs 3.5 instructions a byte, the byte loop 3 a

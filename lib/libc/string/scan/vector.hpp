@@ -5,7 +5,8 @@
 //  - one delimiter, no escape: strchrnul at once;
 //  - one delimiter and an escape: strchrnul finds the delimiter, then the
 //    bytes before it, known to lie in the string, are compared with the
-//    escape 16 at a time;
+//    escape: up to 64 of them without a loop, in loads from both ends that
+//    overlap, and past that 64 at a time;
 //  - two or three delimiters: the first bytes inline, then windows of the
 //    string that strnlen shows to lie in it, compared with the stops 32
 //    bytes at a time;
@@ -145,16 +146,213 @@ private:
   }
 };
 
-template <bool kOne>
+// One byte c, not NUL, looked for in a span [p, q) whose bytes lie in the
+// string, as does the one at q: a delimiter or the terminator. That byte
+// matches c only when c is the delimiter too, and q is then the answer
+// anyway, so the loads may reach it. Up to 64 bytes, each length takes one
+// way without a loop (but where a splat is dear, below): the first and the
+// last bytes of the span, loaded so that they overlap.
+namespace lone {
+
+typedef unsigned char Bytes8 __attribute__((vector_size(8)));
+typedef unsigned long long Word;
+
+// The index of the first lane set in w, 8 lanes of 0xFF or 0 in memory order.
+inline unsigned first(Word w) {
+  return VectorStops<1>::first(w);
+}
+// The lanes of the 8 bytes at p equal to c.
+inline Word marks8(const char *p, char c) {
+  Bytes8 v;
+  memcpy(&v, p, sizeof v);
+  const Bytes8 m = v == static_cast<unsigned char>(c);
+  Word w;
+  memcpy(&w, &m, sizeof w);
+  return w;
+}
+// A word that is nonzero when a lane of m is set: on aarch64, one narrowing
+// shift keeps 4 bits of each lane; elsewhere the halves are or-ed.
+inline Word any_of(const vec::Bytes &m) {
+#ifdef __aarch64__
+  typedef unsigned short Pairs __attribute__((vector_size(16)));
+  const Bytes8 n = __builtin_convertvector(reinterpret_cast<Pairs>(m) >> 4, Bytes8);
+  Word w;
+  memcpy(&w, &n, sizeof w);
+  return w;
+#else
+  const vec::Halves h = reinterpret_cast<vec::Halves>(m);
+  return (h | __builtin_shufflevector(h, h, 1, 0))[0];
+#endif
+}
+// The lanes of the 16 bytes at p equal to s's.
+inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
+  vec::Bytes v;
+  vec::load(v, p);
+  m = v == s;
+}
+
+// The first c in the 64 bytes at p, which hold one.
+[[gnu::noinline]] inline char *in64(char *p, char c) {
+  vec::Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  for (unsigned i = 0; i < 48; i += 16) {
+    vec::Bytes m;
+    marks16(m, p + i, s);
+    if (vec::any(m))
+      return p + i + vec::first(m);
+  }
+  vec::Bytes m;
+  marks16(m, p + 48, s);
+  return p + 48 + vec::first(m);
+}
+
+// More than 64 bytes: 64 at a time, then the 64 that end at q.
+[[gnu::noinline]] inline char *far(char *p, char *q, char c) {
+  vec::Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  for (;; p += 64) {
+    if (q - p <= 64)
+      p = q - 64;
+    vec::Bytes a, b, d, e;
+    marks16(a, p, s);
+    marks16(b, p + 16, s);
+    marks16(d, p + 32, s);
+    marks16(e, p + 48, s);
+    a |= b;
+    d |= e;
+    a |= d;
+    if (any_of(a) != 0)
+      return in64(p, c);
+    if (p + 64 == q)
+      return q;
+  }
+}
+
+// Whether c in all lanes of a vector is cheap: one instruction on aarch64,
+// four on x86-64. Where it is not, spans of 3 to 7 bytes are compared a byte
+// at a time, and spans of 9 to 16 as 8 bytes, then 8 more (x86-64 with musl,
+// bench/results/target-musl.md: 1217 instructions a token with 16 escapes,
+// not 1225 with words; 159 with tokens of 8 bytes, not 160 with pairs).
+#ifdef __aarch64__
+constexpr bool kCheapSplat = true;
+#else
+constexpr bool kCheapSplat = false;
+#endif
+
+// The first c in [p, q), or q. kSplat: kCheapSplat, or (for the tests) not.
+template <bool kSplat = kCheapSplat>
+[[gnu::always_inline]] inline char *find(char *p, char *q, char c) {
+  const size_t n = static_cast<size_t>(q - p);
+  if (n < 8) {
+    if (n < 3) {
+      // p[0] and p[n / 2]: both are q when n is 0.
+      char *const m = p + n / 2;
+      char *const r = *m == c ? m : q;
+      return *p == c ? p : r;
+    }
+    if (!kSplat) {
+      for (; p < q; ++p)
+        if (*p == c)
+          return p;
+      return q;
+    }
+    // The 4 bytes at p, the last of which may be q; past 4, with the 4 that
+    // end at q in one word.
+    unsigned lo;
+    memcpy(&lo, p, sizeof lo);
+    const bool little = std::endian::native == std::endian::little;
+    if (n <= 4) {
+      const Word w = little ? lo : static_cast<Word>(lo) << 32;
+      Bytes8 v;
+      memcpy(&v, &w, sizeof v);
+      const Bytes8 m = v == static_cast<unsigned char>(c);
+      Word k;
+      memcpy(&k, &m, sizeof k);
+      return k == 0 ? q : p + first(k);
+    }
+    unsigned hi;
+    memcpy(&hi, q - 3, sizeof hi);
+    const Word w = little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
+    Bytes8 v;
+    memcpy(&v, &w, sizeof v);
+    const Bytes8 m = v == static_cast<unsigned char>(c);
+    Word k;
+    memcpy(&k, &m, sizeof k);
+    if (k == 0)
+      return q;
+    // Byte i of the word lies at p + i, or at q - 7 + i past the first 4.
+    const size_t i = first(k);
+    return p + (i < 4 ? i : i + n - 7);
+  }
+  if (n <= 16) {
+    // The 8 bytes at p and the 8 before q.
+    if (!kSplat && n > 8) {
+      const Word a = marks8(p, c);
+      if (a != 0)
+        return p + first(a);
+    }
+    const Word b = marks8(q - 8, c);
+    if (!kSplat)
+      return b != 0 ? q - 8 + first(b) : q;
+    const Word a = marks8(p, c);
+    if ((a | b) == 0)
+      return q;
+    return a != 0 ? p + first(a) : q - 8 + first(b);
+  }
+  vec::Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  vec::Bytes a, b;
+  if (n <= 32) {
+    // The 16 bytes at p and the 16 before q.
+    marks16(a, p, s);
+    marks16(b, q - 16, s);
+    if (any_of(a | b) == 0)
+      return q;
+    return vec::any(a) ? p + vec::first(a) : q - 16 + vec::first(b);
+  }
+  if (n > 64)
+    return far(p, q, c);
+  // The 32 bytes at p and the 32 before q.
+  vec::Bytes d, e;
+  marks16(a, p, s);
+  marks16(b, p + 16, s);
+  marks16(d, q - 32, s);
+  marks16(e, q - 16, s);
+  if (any_of((a | b) | (d | e)) == 0)
+    return q;
+  if (vec::any(a))
+    return p + vec::first(a);
+  if (vec::any(b))
+    return p + 16 + vec::first(b);
+  if (vec::any(d))
+    return q - 32 + vec::first(d);
+  return q - 16 + vec::first(e);
+}
+
+} // namespace lone
+
+// kSplat: whether the one-delimiter search takes the ways of a cheap splat
+// (lone::kCheapSplat); the tests run both.
+template <bool kOne, bool kSplat = lone::kCheapSplat>
 class VectorScan {
 public:
   // The delimiter or terminator found past the last stop, or null: the
   // delimiter of a token with escapes is looked for once.
   using Ahead = char *;
 
-  // Both kinds of call in one function, as before the library scan split
-  // them (not measured apart here).
+  // Both kinds of call in one function. Apart, on aarch64: 2 to 9
+  // instructions fewer a token without an escape, but 10 more with one
+  // delimiter and an escape and 13 more with three, since the registers of
+  // the call without are saved before the jump (bench/target).
   static constexpr bool kEscapeApart = false;
+  // With one delimiter on aarch64, the terminator's return is laid out apart,
+  // the delimiter's straight on: 2 instructions fewer a token with an escape
+  // set, up to 64 bytes. On x86-64 (musl) it costs 1 or 2 more.
+#ifdef __aarch64__
+  static constexpr bool kEndRare = kOne;
+#else
+  static constexpr bool kEndRare = false;
+#endif
 
   VectorScan(const char *delim, char esc, Ahead ahead)
       : delim_(delim), esc_(esc), next_delim_(ahead) {
@@ -246,16 +444,20 @@ private:
   // search itself on short tokens.
   [[gnu::always_inline]] static Found find_lone(char *p, char d, char e) {
     char *const q = find_byte_or_end(p, d);
-    const VectorStops<1> stops{{e}};
-    // Most tokens are short: their bytes are tested first.
-    return {q - p < 16 ? stops.first_in_short(p, q, p) : stops.first_in(p, q, p), q};
+    return {lone::find<kSplat>(p, q, e), q};
   }
   // The same, past an escape: the delimiter found is kept from one escape to
   // the next.
   char *find_lone_again(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_byte_or_end(p, d0_);
-    return VectorStops<1>{{esc_}}.first_in(p, next_delim_, p);
+    // Where the splat is dear, the loop of the stops: lone::find, inline,
+    // takes registers from the copy around it (x86-64 with musl, 16 escapes
+    // a token: 1215 instructions, not 1217).
+    if constexpr (kSplat)
+      return lone::find<kSplat>(p, next_delim_, esc_);
+    else
+      return VectorStops<1>{{esc_}}.first_in(p, next_delim_, p);
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.
