@@ -58,25 +58,36 @@ public:
   // the terminator.
   void copy_to_stop(char *&w, char *&r) const {
     if (inline_) {
-      const ByteScan near = *this; // a copy, which the stores through w cannot alias
+      // The stops are held in locals, which the stores cannot alias. The
+      // stores go through r, to r + gap (w; gap is 0 or less), so that the
+      // loop advances one pointer: a byte passed over costs a load with
+      // update and an indexed store on PowerPC. Each escape removed widens
+      // the gap by one.
+      const unsigned high = high_, space = space_, lowest = lowest_, esc = byte_of(esc_),
+                     d0 = byte_of(d0_), d1 = byte_of(d1_), d2 = byte_of(d2_);
+      ptrdiff_t gap = w - r;
       for (unsigned compared = 0;;) {
         unsigned c = byte_of(*r);
-        while (passes(c, near.high_, near.space_)) {
-          *w++ = static_cast<char>(c);
+        while (passes(c, high, space)) {
+          r[gap] = static_cast<char>(c);
           c = byte_of(*++r);
         }
-        if (near.is_stop(c)) {
-          if (c != byte_of(near.esc_) || r[1] == '\0')
+        if (is_stop(c, lowest, esc, d0, d1, d2)) {
+          if (c != esc || r[1] == '\0') {
+            w = r + gap;
             return;
-          *w++ = r[1];
+          }
+          r[gap] = r[1];
           r += 2;
+          --gap;
           continue;
         }
         if (++compared == kComparedBytes)
           break;
-        *w++ = static_cast<char>(c);
+        r[gap] = static_cast<char>(c);
         ++r;
       }
+      w = r + gap;
     }
     char *const stop = find_in_table(r);
     const size_t n = static_cast<size_t>(stop - r);
@@ -97,11 +108,16 @@ private:
   // stop other than NUL, only NUL is; past it, c is not NUL. The escape is
   // tested first: past an escape, the next stop is most often another.
   bool is_stop(unsigned c) const {
-    if (c < lowest_)
+    return is_stop(c, lowest_, byte_of(esc_), byte_of(d0_), byte_of(d1_), byte_of(d2_));
+  }
+  // The same, with the stops as values.
+  static bool is_stop(unsigned c, unsigned lowest, unsigned esc, unsigned d0, unsigned d1,
+                      unsigned d2) {
+    if (c < lowest)
       return c == 0;
-    if (c == byte_of(esc_) || c == byte_of(d0_))
+    if (c == esc || c == d0)
       return true;
-    return !kOne && (c == byte_of(d1_) || c == byte_of(d2_));
+    return !kOne && (c == d1 || c == d2);
   }
 
   // Whether the loops pass over c at once: c is above `high`, the highest
