@@ -119,7 +119,7 @@ char *split(char **stringp, char *tok, const char *delim, char e) {
   const bool at_end = *stop == '\0';
   if (end_rare<Scan> ? __builtin_expect(at_end, 0) : at_end) {
     *stringp = nullptr;
-  } else if (kEscape && *stop == e) [[unlikely]] { // commoner returns stay straight
+  } else if (kEscape && *stop == e) [[unlikely]] {
     return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
   } else {
     *stop = '\0';
@@ -140,7 +140,9 @@ template <class Scan>
 // Whether delim is one byte, the commonest case, which the scans handle with
 // fewer stops and less set-up.
 inline bool one_delimiter(const char *delim) {
-  return delim[0] != '\0' && delim[1] == '\0';
+  if (delim[0] == '\0') [[unlikely]]
+    return false;
+  return delim[1] == '\0';
 }
 
 // _stresep, over the scan Scan.
@@ -159,11 +161,11 @@ char *next_token(char **stringp, const char *delim, int esc) noexcept {
   } else {
     // No escape first, strsep's call.
     if (e == '\0') {
-      if (one_delimiter(delim))
+      if (one_delimiter(delim)) [[likely]]
         return split<Scan<true>, false>(stringp, tok, delim, e);
       return split<Scan<false>, false>(stringp, tok, delim, e);
     }
-    if (one_delimiter(delim))
+    if (one_delimiter(delim)) [[likely]]
       return split_escaped<Scan<true>>(stringp, tok, delim, e);
     return split_escaped<Scan<false>>(stringp, tok, delim, e);
   }

@@ -92,7 +92,25 @@ inline void ends(Bytes &v, const char *p, size_t n) {
 }
 
 // The first byte c (not NUL) in the n bytes at p, or p + n; n is at most 64.
+// Each length takes one straight way, without a loop: a taken branch costs
+// more than a few instructions on a busy core.
 [[gnu::always_inline]] inline char *find(char *p, size_t n, char c) {
+  Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  Bytes v;
+  if (n - 4 <= 12) [[likely]] {
+    // 4 to 16 bytes: the halves that end at each end, overlapping.
+    const size_t half = n >= 8 ? 8 : 4;
+    if (half == 8) [[likely]]
+      ends<unsigned long long>(v, p, n);
+    else
+      ends<unsigned>(v, p, n);
+    const Bytes m = v == s;
+    if (!any(m)) [[likely]]
+      return p + n;
+    const unsigned k = first(m);
+    return k < 8 ? p + k : p + n - half + (k - 8);
+  }
   if (n < 4) {
     // Each of the three bytes tested at most once, without a loop.
     if (n == 0 || p[0] == c)
@@ -103,32 +121,32 @@ inline void ends(Bytes &v, const char *p, size_t n) {
       return p + 2;
     return p + 3;
   }
-  Bytes s = {};
-  s += static_cast<unsigned char>(c);
-  Bytes v;
-  if (n >= 16) {
-    size_t i = 0;
-    for (; i + 16 < n; i += 16) {
-      load(v, p + i);
-      const Bytes m = v == s;
-      if (any(m))
-        return p + i + first(m);
-    }
-    // The last bytes, in one vector that may overlap bytes already searched.
-    load(v, p + n - 16);
-    const Bytes m = v == s;
-    return any(m) ? p + n - 16 + first(m) : p + n;
+  // 17 to 64 bytes: the first 16 or 32, and the last 16 or 32, overlapping.
+  Bytes a, b, m0, m1;
+  if (n <= 32) {
+    load(a, p);
+    load(b, p + n - 16);
+    m0 = a == s;
+    m1 = b == s;
+    if (!any(m0 | m1)) [[likely]]
+      return p + n;
+    return any(m0) ? p + first(m0) : p + n - 16 + first(m1);
   }
-  const size_t half = n >= 8 ? 8 : 4;
-  if (half == 8)
-    ends<unsigned long long>(v, p, n);
-  else
-    ends<unsigned>(v, p, n);
-  const Bytes m = v == s;
-  if (!any(m))
+  load(a, p);
+  load(b, p + 16);
+  m0 = a == s;
+  m1 = b == s;
+  load(a, p + n - 32);
+  load(b, p + n - 16);
+  const Bytes m2 = a == s;
+  const Bytes m3 = b == s;
+  if (!any(m0 | m1 | m2 | m3)) [[likely]]
     return p + n;
-  const unsigned k = first(m);
-  return k < 8 ? p + k : p + n - half + (k - 8);
+  if (any(m0))
+    return p + first(m0);
+  if (any(m1))
+    return p + 16 + first(m1);
+  return any(m2) ? p + n - 32 + first(m2) : p + n - 16 + first(m3);
 }
 
 // Copies n bytes (at most 64) from src down to dst, in front of it: each load
@@ -181,6 +199,9 @@ public:
   // A call with an escape set goes to a function of its own: the call
   // without one, strsep's, then saves two registers instead of six.
   static constexpr bool kEscapeApart = true;
+  // The stop is most often a delimiter: its return is laid out straight (2
+  // taken branches fewer a token with an escape set, callgrind).
+  static constexpr bool kEndRare = true;
 
   // Keeps only what it is given: each way below reads what it needs of delim.
   LibraryScan(const char *delim, char esc, Ahead ahead)
@@ -191,21 +212,24 @@ public:
     const char esc = esc_;
     if (esc == '\0')
       return find_delim(p);
-    if (!kOne && delim_[0] == '\0')
-      return find_byte_or_end(p, esc);
-    if (!kOne && few()) {
-      // Two or three delimiters: one strcspn over them and the escape. Its
-      // first load of the set is 16 bytes wide, and it waits (some 8 ns) for
-      // narrower stores of the set still in flight: the set is stored at
-      // once, which the vector type makes one store, here where strcspn reads
-      // it (a copy made on the way may be two).
+    if (!kOne) {
       const char d0 = delim_[0];
+      if (d0 == '\0') [[unlikely]]
+        return find_byte_or_end(p, esc);
+      // Not one delimiter, nor none: two at least.
       const char d1 = delim_[1];
-      const char d2 = d1 != '\0' ? delim_[2] : '\0';
-      const Wide set_words = {at(d0, 0) | at(d1, 1) | at(d2, 2) | at(esc, d2 != '\0' ? 3 : 2), 0};
-      alignas(16) char set[sizeof set_words];
-      memcpy(set, &set_words, sizeof set);
-      return p + strcspn(p, set);
+      const char d2 = delim_[2];
+      if (d2 == '\0' || delim_[3] == '\0') [[likely]] {
+        // Two or three delimiters: one strcspn over them and the escape. Its
+        // first load of the set is 16 bytes wide, and it waits (some 8 ns)
+        // for narrower stores of the set still in flight: the set is stored
+        // at once, which the vector type makes one store, here where strcspn
+        // reads it (a copy made on the way may be two).
+        const Wide set_words = {at(d0, 0) | at(d1, 1) | at(d2, 2) | at(esc, d2 != '\0' ? 3 : 2), 0};
+        alignas(16) char set[sizeof set_words];
+        memcpy(set, &set_words, sizeof set);
+        return p + strcspn(p, set);
+      }
     }
     if (!kOne) {
       const Found f = find_in_two_passes(p, delim_, esc_, next_delim_);
@@ -250,9 +274,6 @@ public:
 private:
   // Bytes copied inline after an escaped delimiter before handing over.
   static constexpr size_t kCopiedInline = 16;
-
-  // Two or three delimiters.
-  bool few() const { return delim_[1] == '\0' || delim_[2] == '\0' || delim_[3] == '\0'; }
 
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a
