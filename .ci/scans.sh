@@ -38,7 +38,7 @@ check out/ci-bytes "memmove memset strlen" -DSTRESEP_SCAN=bytes
 
 # clang-tidy sees only the scan that a build instantiates: the main run takes
 # the host's (the library scan, with strchrnul); these take the others.
-for knob in -DSTRESEP_SCAN=bytes -DSTRESEP_USE_STRCHRNUL=OFF; do
+for knob in -DSTRESEP_SCAN=bytes -DSTRESEP_SCAN=vector -DSTRESEP_USE_STRCHRNUL=OFF; do
   printf '\n=== clang-tidy, %s\n' "$knob"
   dir=out/ci-tidy-${knob#-D}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -63,8 +63,13 @@ public:
       // loop advances one pointer: a byte passed over costs a load with
       // update and an indexed store on PowerPC. Each escape removed widens
       // the gap by one.
-      const unsigned high = high_, space = space_, lowest = lowest_, esc = byte_of(esc_),
-                     d0 = byte_of(d0_), d1 = byte_of(d1_), d2 = byte_of(d2_);
+      const unsigned high = high_;
+      const unsigned space = space_;
+      const unsigned lowest = lowest_;
+      const unsigned esc = byte_of(esc_);
+      const unsigned d0 = byte_of(d0_);
+      const unsigned d1 = byte_of(d1_);
+      const unsigned d2 = byte_of(d2_);
       ptrdiff_t gap = w - r;
       for (unsigned compared = 0;;) {
         unsigned c = byte_of(*r);

@@ -122,20 +122,20 @@ inline void ends(Bytes &v, const char *p, size_t n) {
     return p + 3;
   }
   // 17 to 64 bytes: the first 16 or 32, and the last 16 or 32, overlapping.
-  Bytes a, b, m0, m1;
+  Bytes a;
+  Bytes b;
+  load(a, p);
   if (n <= 32) {
-    load(a, p);
     load(b, p + n - 16);
-    m0 = a == s;
-    m1 = b == s;
+    const Bytes m0 = a == s;
+    const Bytes m1 = b == s;
     if (!any(m0 | m1)) [[likely]]
       return p + n;
     return any(m0) ? p + first(m0) : p + n - 16 + first(m1);
   }
-  load(a, p);
   load(b, p + 16);
-  m0 = a == s;
-  m1 = b == s;
+  const Bytes m0 = a == s;
+  const Bytes m1 = b == s;
   load(a, p + n - 32);
   load(b, p + n - 16);
   const Bytes m2 = a == s;
@@ -294,13 +294,15 @@ private:
   }
   // The same, for more than three delimiters: out of line, so that the calls
   // with fewer save fewer registers, and given values, so that they keep
-  // their scan in registers.
+  // their scan in registers. known is the delimiter already found, if any,
+  // and becomes the scan's (not const) next_delim_.
   struct Found {
     char *stop;  // the first stop
     char *delim; // the first delimiter or terminator, or null if not known
   };
-  [[gnu::noinline]] static Found find_in_two_passes(char *p, const char *delim, char esc,
-                                                    char *known) {
+  [[gnu::noinline]] static Found
+  find_in_two_passes(char *p, const char *delim, char esc,
+                     char *known) { // NOLINT(readability-non-const-parameter)
     LibraryScan scan(delim, esc, known);
     char *const stop = scan.find_in_two_passes_inline(p);
     return {stop, scan.next_delim_};

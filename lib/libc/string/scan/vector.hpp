@@ -213,7 +213,10 @@ inline void marks16(vec::Bytes &m, const char *p, const vec::Bytes &s) {
   for (;; p += 64) {
     if (q - p <= 64)
       p = q - 64;
-    vec::Bytes a, b, d, e;
+    vec::Bytes a;
+    vec::Bytes b;
+    vec::Bytes d;
+    vec::Bytes e;
     marks16(a, p, s);
     marks16(b, p + 16, s);
     marks16(d, p + 32, s);
@@ -301,7 +304,8 @@ template <bool kSplat = kCheapSplat>
   }
   vec::Bytes s = {};
   s += static_cast<unsigned char>(c);
-  vec::Bytes a, b;
+  vec::Bytes a;
+  vec::Bytes b;
   if (n <= 32) {
     // The 16 bytes at p and the 16 before q.
     marks16(a, p, s);
@@ -313,7 +317,8 @@ template <bool kSplat = kCheapSplat>
   if (n > 64)
     return far(p, q, c);
   // The 32 bytes at p and the 32 before q.
-  vec::Bytes d, e;
+  vec::Bytes d;
+  vec::Bytes e;
   marks16(a, p, s);
   marks16(b, p + 16, s);
   marks16(d, q - 32, s);
