@@ -92,8 +92,10 @@ inline void ends(Bytes &v, const char *p, size_t n) {
 }
 
 // The first byte c (not NUL) in the n bytes at p, or p + n; n is at most 64.
-// Each length takes one straight way, without a loop: a taken branch costs
-// more than a few instructions on a busy core.
+// Each length takes one straight way, without a loop: a token of 8 to 16
+// bytes takes one branch in all (callgrind --collect-jumps=yes), and the
+// launches in which a core runs slowly cost such calls less
+// (bench/results/launch.md).
 [[gnu::always_inline]] inline char *find(char *p, size_t n, char c) {
   Bytes s = {};
   s += static_cast<unsigned char>(c);
