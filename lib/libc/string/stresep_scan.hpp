@@ -22,9 +22,9 @@
 #if STRESEP_SCAN == STRESEP_SCAN_AUTO
 #if defined(__x86_64__) && defined(__GLIBC__)
 // x86-64, glibc: strchrnul, strcspn and memchr are vectorised (SSE2/AVX2).
-// In the median launch of a PIE program: no escape, one delimiter 0.6 of
-// strsep's time; three delimiters 1.03 (strsep's own strcspn); an escape set,
-// one delimiter 0.8-0.97 (bench/results/launch.md, count.md).
+// In the median launch of a PIE program: no escape, one delimiter 0.54-0.59
+// of strsep's time; three delimiters 1.04-1.05 (strsep's own strcspn); an
+// escape set, one delimiter 0.77-0.81 (bench/results/launch.md, count.md).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_LIBRARY
 #elif defined(__aarch64__) && defined(__GLIBC__)
 // aarch64, glibc: strchrnul, strnlen and memchr are vectorised, strcspn is
