@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # BUILD-DIR EXPECTED-CALLS CMAKE-ARGS...: configures, builds, runs the suite,
-# and checks the object's calls into the C library.
+# and checks the object's calls into the C library (the GOT they go through
+# on x86-64 is the linker's, not a call).
 check() {
   local dir=$1 want=$2
   shift 2
@@ -25,7 +26,7 @@ check() {
   fi
   grep 'tests passed' <<<"$out"
   got=$(nm --undefined-only "$dir/CMakeFiles/stresep_object.dir/lib/libc/string/stresep.cpp.o" |
-    awk '{ print $NF }' | grep -v '^__stack_chk' | sort | paste -sd' ' -)
+    awk '{ print $NF }' | grep -v -e '^__stack_chk' -e '^_GLOBAL_OFFSET_TABLE_$' | sort | paste -sd' ' -)
   if [[ $got != "$want" ]]; then
     echo "FAIL: the routine calls: $got; expected: $want" >&2
     exit 1
@@ -47,4 +48,4 @@ for knob in -DSTRESEP_SCAN=bytes -DSTRESEP_SCAN=vector -DSTRESEP_USE_STRCHRNUL=O
   echo "clang-tidy: clean"
 done
 echo
-echo "scans: the suite passes without strchrnul and with the byte scan forced; clang-tidy is clean on both"
+echo "scans: the suite passes without strchrnul and with the byte scan forced; clang-tidy is clean on each scan"
