@@ -232,8 +232,6 @@ public:
         memcpy(set, &set_words, sizeof set);
         return p + strcspn(p, set);
       }
-    }
-    if (!kOne) {
       const Found f = find_in_two_passes(p, delim_, esc_, next_delim_);
       next_delim_ = f.delim;
       return f.stop;

@@ -161,14 +161,19 @@ typedef unsigned long long Word;
 inline unsigned first(Word w) {
   return VectorStops<1>::first(w);
 }
-// The lanes of the 8 bytes at p equal to c.
-inline Word marks8(const char *p, char c) {
+// The lanes of the 8 bytes of w (in memory order) equal to c.
+inline Word marks(Word w, char c) {
   Bytes8 v;
-  memcpy(&v, p, sizeof v);
+  memcpy(&v, &w, sizeof v);
   const Bytes8 m = v == static_cast<unsigned char>(c);
-  Word w;
   memcpy(&w, &m, sizeof w);
   return w;
+}
+// The lanes of the 8 bytes at p equal to c.
+inline Word marks8(const char *p, char c) {
+  Word w;
+  memcpy(&w, p, sizeof w);
+  return marks(w, c);
 }
 // A word that is nonzero when a lane of m is set: on aarch64, one narrowing
 // shift keeps 4 bits of each lane; elsewhere the halves are or-ed.
@@ -265,22 +270,13 @@ template <bool kSplat = kCheapSplat>
     memcpy(&lo, p, sizeof lo);
     const bool little = std::endian::native == std::endian::little;
     if (n <= 4) {
-      const Word w = little ? lo : static_cast<Word>(lo) << 32;
-      Bytes8 v;
-      memcpy(&v, &w, sizeof v);
-      const Bytes8 m = v == static_cast<unsigned char>(c);
-      Word k;
-      memcpy(&k, &m, sizeof k);
+      const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
       return k == 0 ? q : p + first(k);
     }
     unsigned hi;
     memcpy(&hi, q - 3, sizeof hi);
-    const Word w = little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
-    Bytes8 v;
-    memcpy(&v, &w, sizeof v);
-    const Bytes8 m = v == static_cast<unsigned char>(c);
-    Word k;
-    memcpy(&k, &m, sizeof k);
+    const Word k =
+        marks(little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi, c);
     if (k == 0)
       return q;
     // Byte i of the word lies at p + i, or at q - 7 + i past the first 4.
