@@ -176,7 +176,7 @@ inline Word marks8(const char *p, char c) {
   return marks(w, c);
 }
 // A word that is nonzero when a lane of m is set: on aarch64, one narrowing
-// shift keeps 4 bits of each lane; elsewhere the halves are or-ed.
+// shift keeps 4 bits of each lane; elsewhere vec::any.
 inline Word any_of(const vec::Bytes &m) {
 #ifdef __aarch64__
   typedef unsigned short Pairs __attribute__((vector_size(16)));
@@ -185,8 +185,7 @@ inline Word any_of(const vec::Bytes &m) {
   memcpy(&w, &n, sizeof w);
   return w;
 #else
-  const vec::Halves h = reinterpret_cast<vec::Halves>(m);
-  return (h | __builtin_shufflevector(h, h, 1, 0))[0];
+  return vec::any(m);
 #endif
 }
 // The lanes of the 16 bytes at p equal to s's.
