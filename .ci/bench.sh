@@ -7,7 +7,8 @@
 # cell is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-printf '\n=== %s\n' "launch benchmark, small run (no timing checked)"
+. .ci/lib.sh
+step "launch benchmark, small run (no timing checked)"
 mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
 load=$(IFS=,; echo "${cpus[*]:1:1}")
 out=out/launch-ci

@@ -12,20 +12,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+. .ci/lib.sh
 
 triples=(i686-linux-gnu aarch64-linux-gnu arm-linux-gnueabihf s390x-linux-gnu riscv64-linux-gnu
   powerpc-linux-gnu)
 packages=(cmake ninja-build g++ qemu-user googletest musl-tools musl-dev "${triples[@]/#/g++-}")
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
-step() { printf '\n=== %s\n' "$*"; }
+need "${packages[@]}"
 summary=()
 
 # The cross presets. Each is configured and built while the suite of the one

@@ -12,22 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
-apt_opts=(-y --no-install-recommends -o DPkg::Lock::Timeout=600)
-needed=(build-essential debhelper dpkg-dev lintian cmake ninja-build libgtest-dev pkg-config
-  man-db)
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install "${apt_opts[@]}" "${missing[@]}"
-fi
+. .ci/lib.sh
+need build-essential debhelper dpkg-dev lintian cmake ninja-build libgtest-dev pkg-config man-db
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+apt_opts=(-y --no-install-recommends -o DPkg::Lock::Timeout=600)
 say() { printf -- '--- %s\n' "$*"; }
 
 packages=(libstresep1 libstresep-dev stresep-split)

@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+. .ci/lib.sh
 
 # BUILD-DIR EXPECTED-CALLS CMAKE-ARGS...: configures, builds, runs the suite,
 # and checks the object's calls into the C library (the GOT they go through
@@ -15,7 +16,7 @@ jobs=$(nproc)
 check() {
   local dir=$1 want=$2
   shift 2
-  printf '\n=== %s\n' "$*"
+  step "$*"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
   local out got
@@ -40,7 +41,7 @@ check out/ci-bytes "memmove memset strlen" -DSTRESEP_SCAN=bytes
 # clang-tidy sees only the scan that a build instantiates: the main run takes
 # the host's (the library scan, with strchrnul); these take the others.
 for knob in -DSTRESEP_SCAN=bytes -DSTRESEP_SCAN=vector -DSTRESEP_USE_STRCHRNUL=OFF; do
-  printf '\n=== clang-tidy, %s\n' "$knob"
+  step "clang-tidy, $knob"
   dir=out/ci-tidy-${knob#-D}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSTRESEP_BUILD_TESTS=OFF "$knob" >/dev/null
