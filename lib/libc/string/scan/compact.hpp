@@ -16,6 +16,12 @@
 namespace stresep_internal {
 namespace {
 
+// A byte as the plain definition reads it: a plain char, widened to int.
+template <class PlainChar>
+constexpr int widened(char b) {
+  return static_cast<PlainChar>(b); // NOLINT(bugprone-signed-char-misuse): the contract's widening
+}
+
 template <class PlainChar = char>
 char *compact_token(char **stringp, const char *delim, int esc) noexcept {
   char *const tok = *stringp;
@@ -25,18 +31,18 @@ char *compact_token(char **stringp, const char *delim, int esc) noexcept {
   char *r = tok; // the next byte to read
   int c;
   for (;;) {
-    c = static_cast<PlainChar>(*r++);
+    c = widened<PlainChar>(*r++);
     if (c == esc && c != 0) {
       // Keep the byte after the escape untested; an escape of the terminator
       // ends the token there.
-      c = static_cast<PlainChar>(*r++);
+      c = widened<PlainChar>(*r++);
       if (c == 0)
         break;
     } else {
       // delim's own NUL matches the terminator.
       const char *d = delim;
       do {
-        if (static_cast<PlainChar>(*d) == c)
+        if (widened<PlainChar>(*d) == c)
           goto stop;
       } while (*d++ != '\0');
     }
