@@ -24,9 +24,8 @@
 
 #if STRESEP_SCAN == STRESEP_SCAN_AUTO
 #if defined(__OPTIMIZE_SIZE__)
-// Built for size (-Os, -Oz), whatever the CPU: one loop instead of the core's
-// copies of it; 90 B of code on Cortex-M3, 192 B on PowerPC, where the core
-// over the plainest byte scan took 380 B and 860 B (doc/performance.md).
+// Built for size (-Os, -Oz), whatever the CPU: one loop, a half or less of
+// the core's copies over the plainest scan (doc/performance.md, Code size).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_COMPACT
 #elif defined(__x86_64__) && defined(__GLIBC__)
 // x86-64, glibc: strchrnul, strcspn and memchr are vectorised (SSE2/AVX2).
