@@ -24,7 +24,7 @@
 
 #if STRESEP_SCAN == STRESEP_SCAN_AUTO
 #if defined(__OPTIMIZE_SIZE__)
-// Built for size (-Os, -Oz), whatever the CPU: one loop, a half or less of
+// Built for size (-Os, -Oz), whatever the CPU: one loop, under a third of
 // the core's copies over the plainest scan (doc/performance.md, Code size).
 #define STRESEP_SCAN_CHOSEN STRESEP_SCAN_COMPACT
 #elif defined(__x86_64__) && defined(__GLIBC__)
