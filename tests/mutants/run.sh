@@ -62,6 +62,7 @@ configure() { # BUILD DIR: configures and builds the suite for one kind of build
   host) ;;
   target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=bytes) ;;
   no-strchrnul) args=(-DSTRESEP_USE_STRCHRNUL=OFF) ;;
+  size) args=(-DCMAKE_BUILD_TYPE=MinSizeRel) ;;
   *) echo "unknown build '$1'" >&2; exit 2 ;;
   esac
   cmake -S "$src" -B "$2" -G Ninja "${args[@]}" >/dev/null

@@ -6,6 +6,7 @@
 #include "reference_stresep.hpp"
 
 #include "scan/bytes.hpp"
+#include "scan/compact.hpp"
 #include "scan/library.hpp"
 #include "scan/vector.hpp"
 #include "stresep_core.hpp"
@@ -15,6 +16,7 @@
 namespace {
 using OtherPlainChar = std::conditional_t<std::is_signed_v<char>, unsigned char, signed char>;
 using stresep_internal::ByteScan;
+using stresep_internal::compact_token;
 using stresep_internal::LibraryScan;
 using stresep_internal::next_token;
 // The vector scan as this platform takes it, and with the other choice of
@@ -38,4 +40,6 @@ const NamedSplitter kSplitters[kSplitterCount] = {
     {"VectorScanOtherChar", next_token<VectorScan, OtherPlainChar>,
      reference_stresep_as<OtherPlainChar>},
     {"VectorScanOtherSplat", next_token<VectorScanOtherSplat>, reference_stresep},
+    {"CompactScan", compact_token<>, reference_stresep},
+    {"CompactScanOtherChar", compact_token<OtherPlainChar>, reference_stresep_as<OtherPlainChar>},
 };

@@ -8,7 +8,11 @@
 #include "stresep_scan.hpp"
 
 extern "C" char *_stresep(char **stringp, const char *delim, int esc) noexcept {
+#if STRESEP_SCAN_CHOSEN == STRESEP_SCAN_COMPACT
+  return stresep_internal::compact_token(stringp, delim, esc);
+#else
   return stresep_internal::next_token<stresep_internal::PlatformScan>(stringp, delim, esc);
+#endif
 }
 
 extern "C" char *stresep(char **stringp, const char *delim, int esc) noexcept

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The scan this platform splits with, PlatformScan, chosen by CPU and by C
 // library from counts and timings (bench/). STRESEP_SCAN, set by CMake, can
-// force either scan: STRESEP_SCAN_LIBRARY or STRESEP_SCAN_BYTES.
+// force either scan: STRESEP_SCAN_LIBRARY or STRESEP_SCAN_BYTES; or the
+// compact routine, STRESEP_SCAN_COMPACT, which builds for size take.
 #ifndef STRESEP_SCAN_HPP
 #define STRESEP_SCAN_HPP
 
 #include "scan/bytes.hpp"
+#include "scan/compact.hpp"
 #include "scan/library.hpp"
 #include "scan/vector.hpp"
 
@@ -15,12 +17,17 @@
 #define STRESEP_SCAN_LIBRARY 1
 #define STRESEP_SCAN_BYTES 2
 #define STRESEP_SCAN_VECTOR 3
+#define STRESEP_SCAN_COMPACT 4
 #ifndef STRESEP_SCAN
 #define STRESEP_SCAN STRESEP_SCAN_AUTO
 #endif
 
 #if STRESEP_SCAN == STRESEP_SCAN_AUTO
-#if defined(__x86_64__) && defined(__GLIBC__)
+#if defined(__OPTIMIZE_SIZE__)
+// Built for size (-Os, -Oz), whatever the CPU: one loop, under a third of
+// the core's copies over the plainest scan (doc/performance.md, Code size).
+#define STRESEP_SCAN_CHOSEN STRESEP_SCAN_COMPACT
+#elif defined(__x86_64__) && defined(__GLIBC__)
 // x86-64, glibc: strchrnul, strcspn and memchr are vectorised (SSE2/AVX2).
 // In the median launch of a PIE program: no escape, one delimiter 0.54-0.59
 // of strsep's time; three delimiters 1.04-1.05 (strsep's own strcspn); an
@@ -66,9 +73,11 @@ using PlatformScan = ByteScan<kOne>;
 #elif STRESEP_SCAN_CHOSEN == STRESEP_SCAN_VECTOR
 template <bool kOne>
 using PlatformScan = VectorScan<kOne>;
+#elif STRESEP_SCAN_CHOSEN == STRESEP_SCAN_COMPACT
+// No scan: the routine is compact_token, whole.
 #else
 #error                                                                                             \
-    "STRESEP_SCAN: STRESEP_SCAN_AUTO, STRESEP_SCAN_LIBRARY, STRESEP_SCAN_BYTES or STRESEP_SCAN_VECTOR"
+    "STRESEP_SCAN: STRESEP_SCAN_AUTO, STRESEP_SCAN_LIBRARY, STRESEP_SCAN_BYTES, STRESEP_SCAN_VECTOR or STRESEP_SCAN_COMPACT"
 #endif
 } // namespace
 } // namespace stresep_internal
