@@ -201,7 +201,9 @@ public:
   }
 
   // Appends `token`, escaped, to `out`. Returns false, and leaves `out` as it
-  // was, when the token cannot be written back.
+  // was, when the token cannot be written back. It grows `out`, so it is not
+  // noexcept: it throws what std::string throws when it grows
+  // (std::bad_alloc, std::length_error), and `out` is then left as it was.
   bool append(std::string &out, std::string_view token) const {
     if (e_ == '\0') {
       // Only a token with nothing to escape can be written.
@@ -235,7 +237,8 @@ constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_vi
   return stresep_escaper(delim, esc).escape(out, size, token);
 }
 
-// stresep_escaper(delim, esc).append(out, token), for one token.
+// stresep_escaper(delim, esc).append(out, token), for one token; it throws
+// as that does.
 inline bool stresep_escape_append(std::string &out, std::string_view token, const char *delim,
                                   int esc) {
   return stresep_escaper(delim, esc).append(out, token);
