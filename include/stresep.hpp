@@ -1,18 +1,31 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // stresep.hpp - the tokens of a string as a C++ range, split in place by
-// stresep() as the loop advances; and the write side, which escapes a token
-// so that it splits back whole.
+// stresep() as the loop reads them; the write side, which escapes a token so
+// that it splits back whole; and a splitter that leaves the rest of the string
+// where it is.
 //
 //   char line[] = "alpha,be\\,ta,,gamma";
 //   for (char *token : stresep_tokens(line, ",", '\\'))
 //     std::puts(token);         // "alpha", "be,ta", "", "gamma"
 //
+// The range calls the library's _stresep(), so a program that uses it links
+// with -lstresep (the CMake targets and pkg-config give it); the escaping and
+// the splitter are in this header alone and need nothing linked.
+//
 // The range is a thin, allocation-free wrapper over the cursor that stresep()
-// takes: each step is one call, with the same results and edits to the buffer
-// (see stresep.h). It is a single-pass input range: begin() takes the first
-// token, so call it once. After an early exit from the loop, rest() is the
-// part of the string not yet split. The string and delimiter set must outlive
-// the loop.
+// takes: each token is one call, with the same results and edits to the
+// buffer (see stresep.h). A token is split when it is first read (*it), not
+// when the iterator advances: stepping over a token that was never read
+// splits it then, to find where the next one starts. So a loop or a view
+// (views::take, drop, take_while, transform) splits no token that it does not
+// read or pass, and rest() is the part of the string that nothing has read or
+// passed yet: after `tokens | views::take(2)`, the string from the third
+// token on. A token that was read but not passed (the last one before a
+// `break`, or the one that stopped take_while) stays the range's current
+// token: the range keeps its place, and the next loop over it starts with
+// that token. It is a single-pass input range, not a view (a view would be
+// copied into a pipeline, and rest() would not see what the pipeline took).
+// The string and delimiter set must outlive the loops.
 #ifndef STRESEP_HPP
 #define STRESEP_HPP
 
@@ -42,10 +55,12 @@ public:
 
     constexpr iterator() noexcept = default;
 
-    // The current token, NUL-terminated in place.
-    constexpr char *operator*() const noexcept { return range_->token_; }
+    // The current token, NUL-terminated in place: split on the first read.
+    char *operator*() const noexcept { return range_->read(); }
+    // Passes the current token, splitting it first if it was never read.
     iterator &operator++() noexcept {
-      range_->next();
+      range_->read();
+      range_->read_ = false;
       return *this;
     }
     void operator++(int) noexcept { ++*this; }
@@ -57,27 +72,36 @@ public:
   private:
     friend class stresep_tokens;
     constexpr explicit iterator(stresep_tokens *range) noexcept : range_(range) {}
-    constexpr bool done() const noexcept { return range_->token_ == nullptr; }
+    constexpr bool done() const noexcept { return range_->done(); }
 
     stresep_tokens *range_ = nullptr;
   };
 
-  iterator begin() noexcept {
-    next();
-    return iterator(this);
-  }
+  // An iterator at the range's current token. The range holds the place, so
+  // a later begin() resumes where the last loop stopped.
+  constexpr iterator begin() noexcept { return iterator(this); }
   constexpr std::default_sentinel_t end() const noexcept { return {}; }
 
-  // What is left to split: the cursor, null once the string is used up.
+  // What is left to split, after the tokens read or passed: the cursor, null
+  // once the string is used up.
   constexpr char *rest() const noexcept { return cursor_; }
 
 private:
-  void next() noexcept { token_ = _stresep(&cursor_, delim_, esc_); }
+  char *read() noexcept {
+    if (!read_) {
+      token_ = _stresep(&cursor_, delim_, esc_);
+      read_ = true;
+    }
+    return token_;
+  }
+  // No token left: none split and waiting, and nothing more to split.
+  constexpr bool done() const noexcept { return read_ ? token_ == nullptr : cursor_ == nullptr; }
 
   char *cursor_;
   const char *delim_;
   int esc_;
   char *token_ = nullptr;
+  bool read_ = false; // token_ is the current token, split and not yet passed
 };
 
 // Writing tokens back.
@@ -177,7 +201,9 @@ public:
   }
 
   // Appends `token`, escaped, to `out`. Returns false, and leaves `out` as it
-  // was, when the token cannot be written back.
+  // was, when the token cannot be written back. It grows `out`, so it is not
+  // noexcept: it throws what std::string throws when it grows
+  // (std::bad_alloc, std::length_error), and `out` is then left as it was.
   bool append(std::string &out, std::string_view token) const {
     if (e_ == '\0') {
       // Only a token with nothing to escape can be written.
@@ -211,7 +237,8 @@ constexpr std::size_t stresep_escape(char *out, std::size_t size, std::string_vi
   return stresep_escaper(delim, esc).escape(out, size, token);
 }
 
-// stresep_escaper(delim, esc).append(out, token), for one token.
+// stresep_escaper(delim, esc).append(out, token), for one token; it throws
+// as that does.
 inline bool stresep_escape_append(std::string &out, std::string_view token, const char *delim,
                                   int esc) {
   return stresep_escaper(delim, esc).append(out, token);
