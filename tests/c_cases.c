@@ -288,6 +288,7 @@ static void map_pages(void) {
   SCB_VTOR = (uint32_t)(uintptr_t)vectors;
   SCB_SHCSR |= 1u << 16;
   barrier();
+  puts("c_cases: the guard pages are regions of the MPU");
   check_guard();
 }
 #else
