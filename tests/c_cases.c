@@ -20,10 +20,18 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* Cortex-M has no mmap. ARMv7-M's MPU makes the guard pages; other Cortex-M
+ * cores have an MPU of another kind, or none, and go unguarded. */
 #if defined(__ARM_ARCH_PROFILE) && __ARM_ARCH_PROFILE == 'M'
+#define GUARD_WITH_MMAP 0
+#if defined(__ARM_ARCH_7M__) || defined(__ARM_ARCH_7EM__)
 #define GUARD_WITH_MPU 1
+#else
+#define GUARD_WITH_MPU 0
+#endif
 #include <stdint.h>
 #else
+#define GUARD_WITH_MMAP 1
 #define GUARD_WITH_MPU 0
 #include <sys/mman.h>
 #include <unistd.h>
@@ -173,6 +181,14 @@ enum { kMaxString = 512, kFence = 16 };
 static char *pages;
 static size_t page_size;
 
+#if !GUARD_WITH_MMAP
+#define PROT_NONE 0
+#define PROT_READ 1
+/* An MPU region is a power of two in size, aligned to it. */
+enum { kPage = 1024, kPageLog2 = 10 };
+static _Alignas(kPage) char arena[2 * kPage];
+#endif
+
 #if GUARD_WITH_MPU
 /* The system control block and the MPU of ARMv7-M. */
 #define REG(address) (*(volatile uint32_t *)(address))
@@ -185,12 +201,6 @@ static size_t page_size;
 #define MPU_RNR REG(0xE000ED98)
 #define MPU_RBAR REG(0xE000ED9C)
 #define MPU_RASR REG(0xE000EDA0)
-#define PROT_NONE 0
-#define PROT_READ 1
-
-/* A region must be a power of two in size, aligned to it. */
-enum { kPage = 1024, kPageLog2 = 10 };
-static _Alignas(kPage) char arena[2 * kPage];
 static int have_mpu;
 
 /* The exception vectors, the C library's with the MemManage fault taken here. */
@@ -290,6 +300,16 @@ static void map_pages(void) {
   barrier();
   puts("c_cases: the guard pages are regions of the MPU");
   check_guard();
+}
+#elif !GUARD_WITH_MMAP
+static void protect_second_page(int prot) {
+  (void)prot;
+}
+
+static void map_pages(void) {
+  pages = arena;
+  page_size = kPage;
+  puts("c_cases: no guard pages on this core: the strings are split unguarded");
 }
 #else
 static void map_pages(void) {
