@@ -14,7 +14,9 @@
 # semihosting: picolibc's semihosting start-up (it calls exit with main's
 # result, which qemu gives back as its own, and reports faults), its code in
 # the board's 4 MiB at 0 and its data in the 4 MiB at 0x20000000. Programs
-# linked with newlib get its stubs (nosys.specs): they link, and do not run.
+# linked with newlib get its stubs (nosys.specs), as firmware would; to run
+# one there, .ci/baremetal.sh links it with newlib's semihosting instead
+# (rdimon.specs) and the vectors that newlib lacks.
 if(NOT STRESEP_BAREMETAL_LIBC MATCHES "^(picolibc|newlib)$")
   message(FATAL_ERROR "arm-none-eabi.cmake needs STRESEP_BAREMETAL_LIBC: picolibc or newlib")
 endif()
@@ -37,8 +39,10 @@ if(STRESEP_BAREMETAL_LIBC STREQUAL picolibc)
   string(APPEND flags " --specs=picolibc.specs")
   set(CMAKE_EXE_LINKER_FLAGS_INIT "--oslib=semihost --crt0=semihost -Wl,--defsym=__flash=0\
 ,--defsym=__flash_size=0x400000,--defsym=__ram=0x20000000,--defsym=__ram_size=0x400000")
+  set(CMAKE_FIND_ROOT_PATH /usr/lib/picolibc/arm-none-eabi)
 else()
   set(CMAKE_EXE_LINKER_FLAGS_INIT --specs=nosys.specs)
+  set(CMAKE_FIND_ROOT_PATH /usr/lib/arm-none-eabi)
 endif()
 set(CMAKE_C_FLAGS_INIT "${flags}")
 set(CMAKE_CXX_FLAGS_INIT "${flags}")
@@ -46,6 +50,7 @@ set(CMAKE_CXX_FLAGS_INIT "${flags}")
 # newlib and picolibc declare strnlen only for POSIX 2008 or _GNU_SOURCE.
 string(APPEND CMAKE_CXX_FLAGS_INIT " -D_GNU_SOURCE")
 
+# The host's libraries and packages are not for the target.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
