@@ -51,18 +51,10 @@ symbols() {
   echo "symbols: _stresep global, stresep weak, at one address; needs: $needs"
 }
 
-# scan_is ARCHIVE library|bytes|vector: a forced scan reached the routine.
-# The library scan calls strcspn, the vector scan strnlen, the byte scan
-# neither.
-scan_is() {
-  local needs got=bytes
-  needs=$(arm-none-eabi-nm -u "$1" | awk 'NF == 2 { print $2 }')
-  if grep -qx strnlen <<<"$needs"; then
-    got=vector
-  elif grep -qx strcspn <<<"$needs"; then
-    got=library
-  fi
-  [ "$got" = "$2" ] || fail "$1 was to be built with the $2 scan, and has the $got scan"
+# text OBJECT: a checksum of the code in OBJECT.
+text() {
+  arm-none-eabi-objcopy -O binary --only-section=.text "$1" "$1.text"
+  cksum <"$1.text"
 }
 
 # run ELF: runs it under qemu and prints its output; fails unless it exits 0.
@@ -89,17 +81,29 @@ checks() {
     fail "$dir/c_cases.elf: the strings were not split against guard pages"
 }
 
-# picolibc: the platform's scan, then each scan forced.
-for scan in auto library bytes vector; do
+# picolibc: the platform's scan, then each scan the build offers, forced.
+object=CMakeFiles/stresep_object.dir/lib/libc/string/stresep.cpp.obj
+build out/cortex-m3-picolibc-auto cortex-m3-picolibc
+scans=$(sed -n 's/^STRESEP_SCAN-STRINGS:INTERNAL=//p' out/cortex-m3-picolibc-auto/CMakeCache.txt)
+declare -A code
+for scan in ${scans//;/ }; do
   start=$SECONDS dir=out/cortex-m3-picolibc-$scan
   step "Cortex-M3, picolibc, scan $scan: the static library, symbols, C checks under qemu"
   build "$dir" cortex-m3-picolibc -DSTRESEP_SCAN="$scan"
   symbols "$dir/libstresep.a"
-  [ "$scan" = auto ] || scan_is "$dir/libstresep.a" "$scan"
+  code[$scan]=$(text "$dir/$object")
   checks "$dir" "${picolibc[@]}"
-  summary+=("$(printf '%-18s %-36s %3d s' "picolibc-$scan" "symbols, C checks under qemu" \
+  summary+=("$(printf '%-22s %-36s %3d s' "picolibc-$scan" "symbols, C checks under qemu" \
     $((SECONDS - start)))")
 done
+# Each forced scan reached the routine: their code differs from one scan to
+# the next, and the platform's choice is one of them.
+auto=${code[auto]}
+unset 'code[auto]'
+distinct=$(printf '%s\n' "${code[@]}" | sort -u | wc -l)
+((distinct == ${#code[@]})) || fail "two forced scans gave the same code: ${!code[*]}"
+printf '%s\n' "${code[@]}" | grep -qxF "$auto" || fail "the platform's scan is none of ${!code[*]}"
+echo "scans ${!code[*]}: each its own code; the platform's is one of them"
 
 start=$SECONDS dir=out/cortex-m3-newlib
 step "Cortex-M3, newlib: the static library, symbols, C checks linked with stubs and run under qemu"
@@ -112,13 +116,12 @@ for check in c_cases weak_alias; do
 done
 echo "c_cases, weak_alias: linked with nosys.specs"
 checks "$dir" "${rdimon[@]}"
-summary+=("$(printf '%-18s %-36s %3d s' newlib "symbols, links, C checks under qemu" \
+summary+=("$(printf '%-22s %-36s %3d s' newlib "symbols, links, C checks under qemu" \
   $((SECONDS - start)))")
 
 # The routine's object as the library has it: -O2 as built above, -Os as a
 # size-first build (MinSizeRel) has it.
 step "Cortex-M3: .text of the routine's object (arm-none-eabi-size)"
-object=CMakeFiles/stresep_object.dir/lib/libc/string/stresep.cpp.obj
 printf '%-10s %8s %8s\n' '' -O2 -Os
 for libc in picolibc newlib; do
   size=out/cortex-m3-$libc-size
