@@ -30,8 +30,9 @@ rdimon=(--specs=rdimon.specs tests/support/cortex_m_vectors.c
 build() {
   local dir=$1 preset=$2
   shift 2
-  cmake --preset "$preset" -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" >/dev/null
+  mkdir -p "$dir"
+  { cmake --preset "$preset" -B "$dir" "$@" && cmake --build "$dir" -j "$jobs"; } >"$dir.log" 2>&1 ||
+    { cat "$dir.log"; fail "$dir: the build failed"; }
 }
 
 # symbols ARCHIVE: _stresep global and stresep weak, at one address, and
