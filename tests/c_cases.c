@@ -9,7 +9,8 @@
  *  - every short string over a few bytes, and random longer ones, split to the
  *    end beside the plain definition (the reference below), with the
  *    terminator against an inaccessible page (a read past it faults) and on a
- *    read-only page (writing it faults).
+ *    read-only page (writing it faults). The pages are mmap's, or on Cortex-M
+ *    (bare metal, no mmap) a region of the MPU, whose faults are caught here.
  * Prints "c_cases: N passed, M failed" and exits 0 when all passed.
  */
 #define _DEFAULT_SOURCE /* MAP_ANONYMOUS */
@@ -19,8 +20,22 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* Cortex-M has no mmap. ARMv7-M's MPU makes the guard pages; other Cortex-M
+ * cores have an MPU of another kind, or none, and go unguarded. */
+#if defined(__ARM_ARCH_PROFILE) && __ARM_ARCH_PROFILE == 'M'
+#define GUARD_WITH_MMAP 0
+#if defined(__ARM_ARCH_7M__) || defined(__ARM_ARCH_7EM__)
+#define GUARD_WITH_MPU 1
+#else
+#define GUARD_WITH_MPU 0
+#endif
+#include <stdint.h>
+#else
+#define GUARD_WITH_MMAP 1
+#define GUARD_WITH_MPU 0
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 /* A string literal and its size: its bytes through the implicit NUL. */
 #define BYTES(s) s, sizeof(s)
@@ -166,6 +181,137 @@ enum { kMaxString = 512, kFence = 16 };
 static char *pages;
 static size_t page_size;
 
+#if !GUARD_WITH_MMAP
+#define PROT_NONE 0
+#define PROT_READ 1
+/* An MPU region is a power of two in size, aligned to it. */
+enum { kPage = 1024, kPageLog2 = 10 };
+static _Alignas(kPage) char arena[2 * kPage];
+#endif
+
+#if GUARD_WITH_MPU
+/* The system control block and the MPU of ARMv7-M. */
+#define REG(address) (*(volatile uint32_t *)(address))
+#define SCB_VTOR REG(0xE000ED08)
+#define SCB_SHCSR REG(0xE000ED24) /* bit 16 enables the MemManage fault */
+#define SCB_CFSR REG(0xE000ED28)  /* its low byte: the MemManage status */
+#define SCB_MMFAR REG(0xE000ED34) /* the address, when CFSR bit 7 is set */
+#define MPU_TYPE REG(0xE000ED90)
+#define MPU_CTRL REG(0xE000ED94)
+#define MPU_RNR REG(0xE000ED98)
+#define MPU_RBAR REG(0xE000ED9C)
+#define MPU_RASR REG(0xE000EDA0)
+static int have_mpu;
+
+/* The exception vectors, the C library's with the MemManage fault taken here. */
+static _Alignas(128) uint32_t vectors[16];
+static volatile int probing; /* a fault is expected: count it and go on */
+static volatile int faults;
+static volatile uintptr_t fault_address;
+
+static void barrier(void) {
+  __asm__ volatile("dsb\n\tisb" ::: "memory");
+}
+
+/* Called with the frame the fault pushed: r0-r3, r12, lr, pc, xPSR. */
+void c_cases_memmanage(uint32_t *frame);
+void c_cases_memmanage(uint32_t *frame) {
+  const uint32_t status = SCB_CFSR & 0xFF;
+  fault_address = status & 0x80 ? SCB_MMFAR : 0;
+  SCB_CFSR = status; /* write one to clear */
+  if (!probing) {
+    fprintf(stderr, "FAIL: the routine touched the guarded page (%p, %s): address %#lx, pc %#lx\n",
+            (void *)(pages + page_size), (MPU_RASR >> 24 & 7) == 0 ? "inaccessible" : "read-only",
+            (unsigned long)fault_address, (unsigned long)frame[6]);
+    printf("c_cases: %d passed, %d failed\n", passed, failed + 1);
+    exit(1);
+  }
+  ++faults;
+  /* Past the faulting instruction: 32 bits if its first halfword says so. */
+  const uint16_t first = *(const uint16_t *)(uintptr_t)frame[6];
+  frame[6] += (first & 0xF800) >= 0xE800 ? 4 : 2;
+}
+
+/* The frame is on the stack the fault came from. */
+__attribute__((naked)) static void memmanage_entry(void) {
+  __asm__ volatile("tst lr, #4\n\t"
+                   "ite eq\n\t"
+                   "mrseq r0, msp\n\t"
+                   "mrsne r0, psp\n\t"
+                   "b c_cases_memmanage");
+}
+
+/* prot: PROT_NONE or PROT_READ, for the MPU's region 0 over the second
+ * page; elsewhere the default memory map (privileged code runs here). */
+static void protect_second_page(int prot) {
+  if (!have_mpu)
+    return;
+  MPU_CTRL = 0;
+  barrier();
+  MPU_RNR = 0;
+  MPU_RBAR = (uint32_t)(uintptr_t)(pages + page_size);
+  const uint32_t access = prot == PROT_READ ? 6 : 0; /* read-only, or none */
+  MPU_RASR = 1u << 28 /* no execution */ | access << 24 | 1u << 18 | 1u << 17 /* RAM */ |
+             (kPageLog2 - 1u) << 1 | 1u;
+  MPU_CTRL = 1u << 2 /* the default map as background */ | 1u;
+  barrier();
+}
+
+/* The guard must stop what it is there for, and only that: a read of the
+ * inaccessible page and a write of the read-only one fault; a read of the
+ * read-only page, and the last byte before the guard, do not. */
+static void check_guard(void) {
+  volatile char *const last = pages + page_size - 1, *const guarded = pages + page_size;
+  probing = 1;
+  protect_second_page(PROT_NONE);
+  faults = 0;
+  *last = 'x';
+  check(faults == 0 && *last == 'x', "guard: the byte before the page is writable", "(none)");
+  (void)guarded[0];
+  check(faults == 1 && fault_address == (uintptr_t)guarded, "guard: a read of the page faults",
+        "(none)");
+  (void)guarded[kPage - 1];
+  check(faults == 2 && fault_address == (uintptr_t)(guarded + kPage - 1),
+        "guard: a read of the page's last byte faults", "(none)");
+  protect_second_page(PROT_READ);
+  faults = 0;
+  const char zero = guarded[0];
+  check(faults == 0 && zero == 0, "guard: the read-only page reads as zeros", "(none)");
+  guarded[0] = 'x';
+  check(faults == 1 && fault_address == (uintptr_t)guarded,
+        "guard: a write of the read-only page faults", "(none)");
+  probing = 0;
+}
+
+static void map_pages(void) {
+  pages = arena;
+  page_size = kPage;
+  have_mpu = (MPU_TYPE >> 8 & 0xFF) != 0;
+  if (!have_mpu) {
+    puts("c_cases: this core has no MPU: the strings are split unguarded");
+    return;
+  }
+  const volatile uint32_t *const from = (const volatile uint32_t *)(uintptr_t)SCB_VTOR;
+  for (unsigned i = 0; i < sizeof vectors / sizeof vectors[0]; ++i)
+    vectors[i] = from[i];
+  vectors[4] = (uint32_t)(uintptr_t)memmanage_entry;
+  SCB_VTOR = (uint32_t)(uintptr_t)vectors;
+  SCB_SHCSR |= 1u << 16;
+  barrier();
+  puts("c_cases: the guard pages are regions of the MPU");
+  check_guard();
+}
+#elif !GUARD_WITH_MMAP
+static void protect_second_page(int prot) {
+  (void)prot;
+}
+
+static void map_pages(void) {
+  pages = arena;
+  page_size = kPage;
+  puts("c_cases: no guard pages on this core: the strings are split unguarded");
+}
+#else
 static void map_pages(void) {
   page_size = (size_t)sysconf(_SC_PAGESIZE);
   void *map = mmap(NULL, 2 * page_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -182,6 +328,7 @@ static void protect_second_page(int prot) {
     exit(2);
   }
 }
+#endif
 
 static int offset(const char *p, const char *base) {
   return p ? (int)(p - base) : NULL_CURSOR;
