@@ -60,8 +60,9 @@ configure() { # BUILD DIR: configures and builds the suite for one kind of build
   local args=()
   case $1 in
   host) ;;
-  target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=bytes) ;;
+  target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=byte_loop) ;;
   no-strchrnul) args=(-DSTRESEP_USE_STRCHRNUL=OFF) ;;
+  portable) args=(-DSTRESEP_SCAN=portable) ;;
   *) echo "unknown build '$1'" >&2; exit 2 ;;
   esac
   cmake -S "$src" -B "$2" -G Ninja "${args[@]}" >/dev/null

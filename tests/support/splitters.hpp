@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Every way this build can split, each with the model it must agree with: the
 // exported routine, and the core over each scan, whichever the platform
-// chose; each scan also with the escape rule of the other signedness of plain
-// char, so that a host checks the target's rule and the target the host's.
+// chose (the byte loop alone on the portable path); each scan also with the
+// escape rule of the other signedness of plain char, so that a host checks
+// the target's rule and the target the host's.
 // Instantiated once, in splitters.cpp, so that an edit of the routine rebuilds
 // only that unit of the tests.
 #ifndef STRESEP_TESTS_SPLITTERS_HPP
 #define STRESEP_TESTS_SPLITTERS_HPP
 
 #include "walk.hpp"
+
+#include "stresep_extensions.hpp"
 
 #include <cstddef>
 #include <ostream>
@@ -24,7 +27,7 @@ inline std::ostream &operator<<(std::ostream &out, const NamedSplitter &s) {
   return out << s.name;
 }
 
-constexpr std::size_t kSplitterCount = 8;
+constexpr std::size_t kSplitterCount = STRESEP_GNU ? 8 : 3;
 extern const NamedSplitter kSplitters[kSplitterCount];
 
 // For INSTANTIATE_TEST_SUITE_P: names each instance after its splitter.
