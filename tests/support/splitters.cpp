@@ -28,9 +28,10 @@ template <bool kOne>
 using LaneCompareScan = stresep_internal::LaneCompareScan<kOne>;
 namespace lanes = stresep_internal::lanes;
 template <bool kOne>
-using LaneCompareScanOtherSplat = stresep_internal::LaneCompareScan<
-    kOne, lanes::kSplatWay == lanes::Way::kCheapSplat ? lanes::Way::kDearSplat
-                                                      : lanes::Way::kCheapSplat>;
+using LaneCompareScanOtherSplat =
+    stresep_internal::LaneCompareScan<kOne, lanes::kSplatWay == lanes::Way::kCheapSplat
+                                                ? lanes::Way::kDearSplat
+                                                : lanes::Way::kCheapSplat>;
 #endif
 } // namespace
 

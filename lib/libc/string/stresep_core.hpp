@@ -74,7 +74,7 @@ inline void move_rest(char *dst, char *src) {
 // that found the escape knew of the bytes past it.
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
-                                 typename Scan::Ahead ahead) {
+                                typename Scan::Ahead ahead) {
   const char esc = *r;
   Scan scan(delim, esc, ahead);
   char *w = r;

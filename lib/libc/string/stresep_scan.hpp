@@ -69,7 +69,8 @@ using PlatformScan = LaneCompareScan<kOne>;
 } // namespace
 } // namespace stresep_internal
 #else
-#error "STRESEP_SCAN: STRESEP_SCAN_AUTO, STRESEP_SCAN_LIBC_SEARCH, STRESEP_SCAN_BYTE_LOOP or STRESEP_SCAN_LANE_COMPARE"
+#error                                                                                             \
+    "STRESEP_SCAN: STRESEP_SCAN_AUTO, STRESEP_SCAN_LIBC_SEARCH, STRESEP_SCAN_BYTE_LOOP or STRESEP_SCAN_LANE_COMPARE"
 #endif
 
 #endif

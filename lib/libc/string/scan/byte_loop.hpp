@@ -155,8 +155,7 @@ private:
       high = max_of(high, byte_of(*d));
     return find_in_table(p, delim_, esc_, high);
   }
-  STRESEP_NOINLINE static char *find_in_table(char *p, const char *delim, char esc,
-                                               unsigned high) {
+  STRESEP_NOINLINE static char *find_in_table(char *p, const char *delim, char esc, unsigned high) {
     alignas(16) unsigned char table[256];
     // Most stops are punctuation: a table of 64 bytes is cleared in a few
     // stores, which the compiler writes out for 32 bytes at a time (64 at
@@ -178,7 +177,7 @@ private:
   // Kept apart so that the table's address stays in a register: one indexed
   // load per byte.
   STRESEP_NOINLINE static char *skip_in_table(char *p, unsigned high, unsigned space,
-                                               const unsigned char *table) {
+                                              const unsigned char *table) {
     return skip(p, high, space, [&](unsigned c) { return table[c] != 0; });
   }
 

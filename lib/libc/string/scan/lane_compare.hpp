@@ -67,22 +67,16 @@ struct LaneStops {
     return (marks.low | marks.high) != 0;
   }
   bool has(char c) const {
-STRESEP_UNROLL(4)
+    STRESEP_UNROLL(4)
     for (unsigned i = 0; i < kN; ++i)
       if (c == stop[i])
         return true;
     return false;
   }
 
-  static unsigned first(unsigned long long w) {
-    return lanes::first(w);
-  }
-  static bool any(Marks m) {
-    return (m.low | m.high) != 0;
-  }
-  static unsigned first(Marks m) {
-    return m.low != 0 ? first(m.low) : 8 + first(m.high);
-  }
+  static unsigned first(unsigned long long w) { return lanes::first(w); }
+  static bool any(Marks m) { return (m.low | m.high) != 0; }
+  static unsigned first(Marks m) { return m.low != 0 ? first(m.low) : 8 + first(m.high); }
 
   // The first stop in [p, q), or q. The bytes from `from` (at or before p)
   // up to q lie in the string, and those before p hold no stop: the last
@@ -135,7 +129,7 @@ private:
     V v;
     memcpy(&v, p, sizeof v);
     m = v == static_cast<unsigned char>(stop[0]);
-STRESEP_UNROLL(4)
+    STRESEP_UNROLL(4)
     for (unsigned i = 1; i < kN; ++i)
       m |= v == static_cast<unsigned char>(stop[i]);
   }
@@ -183,7 +177,7 @@ public:
     } else {
       if (!inline_)
         return find_many(p);
-STRESEP_UNROLL(16)
+      STRESEP_UNROLL(16)
       for (size_t i = 0; i < kInlineBytes; ++i, ++p)
         if (is_stop(*p))
           return p;
@@ -200,7 +194,7 @@ STRESEP_UNROLL(16)
   void copy_to_stop(char *&w, char *&r) {
     if (inline_) {
       const LaneCompareScan near = *this; // a copy, which the stores through w cannot alias
-STRESEP_UNROLL(16)
+      STRESEP_UNROLL(16)
       for (size_t i = 0; i < kCopiedBytes; ++i, ++r, ++w) {
         if (near.is_stop(*r))
           return;

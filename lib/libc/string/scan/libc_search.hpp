@@ -90,7 +90,8 @@ public:
         // set is stored at once, in one store of two words, here where
         // strcspn reads it: its 16-byte load of the set would wait for
         // narrower stores still in flight.
-        const lanes::Halves set_words = {at(d0, 0) | at(d1, 1) | at(d2, 2) | at(esc, d2 != '\0' ? 3 : 2), 0};
+        const lanes::Halves set_words = {
+            at(d0, 0) | at(d1, 1) | at(d2, 2) | at(esc, d2 != '\0' ? 3 : 2), 0};
         alignas(16) char set[sizeof set_words];
         memcpy(set, &set_words, sizeof set);
         return p + strcspn(p, set);
