@@ -26,12 +26,9 @@ using stresep_internal::LibcSearchScan;
 // its one-delimiter search, so that each build runs both.
 template <bool kOne>
 using LaneCompareScan = stresep_internal::LaneCompareScan<kOne>;
-namespace lanes = stresep_internal::lanes;
 template <bool kOne>
-using LaneCompareScanOtherSplat =
-    stresep_internal::LaneCompareScan<kOne, lanes::kSplatWay == lanes::Way::kCheapSplat
-                                                ? lanes::Way::kDearSplat
-                                                : lanes::Way::kCheapSplat>;
+using LaneCompareScanOtherWay =
+    stresep_internal::LaneCompareScan<kOne, !stresep_internal::lanes::kCheapSplat>;
 #endif
 } // namespace
 
@@ -47,6 +44,6 @@ const NamedSplitter kSplitters[kSplitterCount] = {
      reference_stresep_as<OtherPlainChar>},
     {"LaneCompareScanOtherChar", next_token<LaneCompareScan, OtherPlainChar>,
      reference_stresep_as<OtherPlainChar>},
-    {"LaneCompareScanOtherSplat", next_token<LaneCompareScanOtherSplat>, reference_stresep},
+    {"LaneCompareScanOtherWay", next_token<LaneCompareScanOtherWay>, reference_stresep},
 #endif
 };

@@ -135,12 +135,10 @@ private:
   }
 };
 
-// kWay: how the one-delimiter search takes a span (lanes::kSplatWay); the
-// tests run both splat ways.
-template <bool kOne, lanes::Way kWay = lanes::kSplatWay>
+// kShortWords: how the one-delimiter search takes spans of 3 to 16 bytes
+// (lanes::find): as words where a splat is cheap; the tests run both ways.
+template <bool kOne, bool kShortWords = lanes::kCheapSplat>
 class LaneCompareScan {
-  static_assert(kWay != lanes::Way::kHalves, "kHalves takes at most 64 bytes");
-
 public:
   // The delimiter or terminator found past the last stop, or null: the
   // delimiter of a token with escapes is looked for once.
@@ -247,7 +245,7 @@ private:
   // search itself on short tokens.
   STRESEP_ALWAYS_INLINE static Found find_lone(char *p, char d, char e) {
     char *const q = find_byte_or_end(p, d);
-    return {lanes::find<kWay>(p, q, e), q};
+    return {lanes::find<kShortWords>(p, q, e), q};
   }
   // The same, past an escape: the delimiter found is kept from one escape to
   // the next.
@@ -256,8 +254,8 @@ private:
       next_delim_ = find_byte_or_end(p, d0_);
     // Where the splat is dear, the loop of the stops: lanes::find, inline,
     // takes registers from the copy around it.
-    if constexpr (kWay == lanes::Way::kCheapSplat)
-      return lanes::find<kWay>(p, next_delim_, esc_);
+    if constexpr (kShortWords)
+      return lanes::find<kShortWords>(p, next_delim_, esc_);
     else
       return LaneStops<1>{{esc_}}.first_in(p, next_delim_, p);
   }

@@ -136,6 +136,9 @@ public:
   }
 
 private:
+  // The span search takes 3 to 16 bytes as words: fewer instructions than a
+  // byte at a time in every cell measured, splat and all.
+  static constexpr bool kShortWords = true;
   // Bytes copied inline after an escaped delimiter before handing over.
   static constexpr size_t kCopiedInline = 16;
 
@@ -148,7 +151,7 @@ private:
       next_delim_ = find_delim(p);
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
-      return lanes::find<lanes::Way::kHalves>(p, p + n, esc_);
+      return lanes::find<kShortWords>(p, p + n, esc_);
     // memchr past 64 bytes. The delimiter found is kept only when it is the
     // stop, so that it need not live across the call: every call with an
     // escape then saves fewer registers.

@@ -129,24 +129,6 @@ inline unsigned first(const Bytes &m) {
   return 8 + static_cast<unsigned>(little ? std::countr_zero(hi) : std::countl_zero(hi)) / 8;
 }
 
-// The first and the last sizeof(Half) of n bytes at p (overlapping when n is
-// less than twice that), in lanes 0-7 and 8-15 from the first lane of each;
-// the lanes left over are NUL. Made in registers: narrower stores into a
-// vector in memory would stall its load.
-template <class Half>
-inline void ends(Bytes &v, const char *p, size_t n) {
-  Half lo;
-  Half hi;
-  memcpy(&lo, p, sizeof lo);
-  memcpy(&hi, p + n - sizeof hi, sizeof hi);
-  // A narrower half fills the first bytes of its lane in memory order: the
-  // low ones of the word on a little-endian CPU, the high ones on a big-endian.
-  const unsigned shift = std::endian::native == std::endian::little ? 0 : 64 - 8 * sizeof(Half);
-  const Halves h = {static_cast<unsigned long long>(lo) << shift,
-                    static_cast<unsigned long long>(hi) << shift};
-  v = reinterpret_cast<Bytes>(h);
-}
-
 // The first c in the 64 bytes at p, which hold one.
 STRESEP_NOINLINE inline char *in64(char *p, char c) {
   Bytes s = {};
@@ -187,167 +169,102 @@ STRESEP_NOINLINE inline char *far(char *p, char *q, char c) {
   }
 }
 
-// How find() takes a span by its length. Each scan keeps the way it was
-// measured best with (doc/performance.md, "The span search"):
-//  - kHalves: spans of at most 64 bytes, each length one straight way, 4 to
-//    16 bytes as two halves in one 16-byte compare (the C library scan, on
-//    x86-64 glibc);
-//  - kCheapSplat: c in every lane costs one instruction (aarch64): 3 to 16
-//    bytes as words;
-//  - kDearSplat: it costs four (x86-64 with musl): 3 to 7 bytes one at a
-//    time, 9 to 16 as 8 bytes and 8 more.
-enum class Way { kHalves, kCheapSplat, kDearSplat };
-
-// Whether c in all lanes of a vector is cheap.
+// Whether c in all lanes of a vector costs one instruction (aarch64), not
+// four (x86-64).
 #ifdef __aarch64__
-constexpr Way kSplatWay = Way::kCheapSplat;
+constexpr bool kCheapSplat = true;
 #else
-constexpr Way kSplatWay = Way::kDearSplat;
+constexpr bool kCheapSplat = false;
 #endif
 
-// The first byte c (not NUL) in the span [p, q), or q; its bytes lie in the
-// string. kHalves reads none past them, and takes at most 64. The others
-// take any length and may read the byte at q, which lies in the string too
-// (a delimiter or the terminator): it matches c only when c is the
-// delimiter too, and q is then the answer anyway.
-template <Way kWay>
+// The first byte c (not NUL) in the span [p, q), or q. Its bytes lie in the
+// string, and so does the one at q, a delimiter or the terminator, which the
+// loads may read: it matches c only when c is the delimiter too, and q is
+// then the answer anyway. Up to 64 bytes, each length takes one way without
+// a loop: the first and the last bytes of the span, loaded so that they
+// overlap. kShortWords: 3 to 16 bytes as one or two words compared in one
+// test; without, 3 to 7 a byte at a time and 9 to 16 as 8 bytes and 8 more,
+// which spares a splat. Each scan takes the way it was measured best with.
+template <bool kShortWords>
 STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
-  if constexpr (kWay == Way::kHalves) {
-    // Each length takes one straight way, without a loop: a token of 8 to
-    // 16 bytes takes one branch in all.
-    Bytes s = {};
-    s += static_cast<unsigned char>(c);
-    Bytes v;
-    if (n - 4 <= 12) [[likely]] {
-      // 4 to 16 bytes: the halves that end at each end, overlapping.
-      const size_t half = n >= 8 ? 8 : 4;
-      if (half == 8) [[likely]]
-        ends<unsigned long long>(v, p, n);
-      else
-        ends<unsigned>(v, p, n);
-      const Bytes m = v == s;
-      if (!any(m)) [[likely]]
-        return p + n;
-      const unsigned k = first(m);
-      return k < 8 ? p + k : p + n - half + (k - 8);
+  if (n < 8) {
+    if (n < 3) {
+      // p[0] and p[n / 2]: both are q when n is 0.
+      char *const m = p + n / 2;
+      char *const r = *m == c ? m : q;
+      return *p == c ? p : r;
     }
-    if (n < 4) {
-      // Each of the three bytes tested at most once, without a loop.
-      if (n == 0 || p[0] == c)
-        return p;
-      if (n == 1 || p[1] == c)
-        return p + 1;
-      if (n == 2 || p[2] == c)
-        return p + 2;
-      return p + 3;
-    }
-    // 17 to 64 bytes: the first 16 or 32, and the last 16 or 32, overlapping.
-    Bytes a;
-    Bytes b;
-    load(a, p);
-    if (n <= 32) {
-      load(b, p + n - 16);
-      const Bytes m0 = a == s;
-      const Bytes m1 = b == s;
-      if (!any(m0 | m1)) [[likely]]
-        return p + n;
-      return any(m0) ? p + first(m0) : p + n - 16 + first(m1);
-    }
-    load(b, p + 16);
-    const Bytes m0 = a == s;
-    const Bytes m1 = b == s;
-    load(a, p + n - 32);
-    load(b, p + n - 16);
-    const Bytes m2 = a == s;
-    const Bytes m3 = b == s;
-    if (!any(m0 | m1 | m2 | m3)) [[likely]]
-      return p + n;
-    if (any(m0))
-      return p + first(m0);
-    if (any(m1))
-      return p + 16 + first(m1);
-    return any(m2) ? p + n - 32 + first(m2) : p + n - 16 + first(m3);
-  } else {
-    constexpr bool kSplat = kWay == Way::kCheapSplat;
-    if (n < 8) {
-      if (n < 3) {
-        // p[0] and p[n / 2]: both are q when n is 0.
-        char *const m = p + n / 2;
-        char *const r = *m == c ? m : q;
-        return *p == c ? p : r;
-      }
-      if (!kSplat) {
-        for (; p < q; ++p)
-          if (*p == c)
-            return p;
-        return q;
-      }
-      // The 4 bytes at p, the last of which may be q; past 4, with the 4 that
-      // end at q in one word.
-      unsigned lo;
-      memcpy(&lo, p, sizeof lo);
-      const bool little = std::endian::native == std::endian::little;
-      if (n <= 4) {
-        const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
-        return k == 0 ? q : p + first(k);
-      }
-      unsigned hi;
-      memcpy(&hi, q - 3, sizeof hi);
-      const Word k =
-          marks(little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi, c);
-      if (k == 0)
-        return q;
-      // Byte i of the word lies at p + i, or at q - 7 + i past the first 4.
-      const size_t i = first(k);
-      return p + (i < 4 ? i : i + n - 7);
-    }
-    if (n <= 16) {
-      // The 8 bytes at p and the 8 before q.
-      if (!kSplat && n > 8) {
-        const Word a = marks8(p, c);
-        if (a != 0)
-          return p + first(a);
-      }
-      const Word b = marks8(q - 8, c);
-      if (!kSplat)
-        return b != 0 ? q - 8 + first(b) : q;
-      const Word a = marks8(p, c);
-      if ((a | b) == 0)
-        return q;
-      return a != 0 ? p + first(a) : q - 8 + first(b);
-    }
-    Bytes s = {};
-    s += static_cast<unsigned char>(c);
-    Bytes a;
-    Bytes b;
-    if (n <= 32) {
-      // The 16 bytes at p and the 16 before q.
-      marks16(a, p, s);
-      marks16(b, q - 16, s);
-      if (any_of(a | b) == 0)
-        return q;
-      return any(a) ? p + first(a) : q - 16 + first(b);
-    }
-    if (n > 64)
-      return far(p, q, c);
-    // The 32 bytes at p and the 32 before q.
-    Bytes d;
-    Bytes e;
-    marks16(a, p, s);
-    marks16(b, p + 16, s);
-    marks16(d, q - 32, s);
-    marks16(e, q - 16, s);
-    if (any_of((a | b) | (d | e)) == 0)
+    if (!kShortWords) {
+      for (; p < q; ++p)
+        if (*p == c)
+          return p;
       return q;
-    if (any(a))
-      return p + first(a);
-    if (any(b))
-      return p + 16 + first(b);
-    if (any(d))
-      return q - 32 + first(d);
-    return q - 16 + first(e);
+    }
+    // The 4 bytes at p, the last of which may be q; past 4, with the 4 that
+    // end at q in one word.
+    unsigned lo;
+    memcpy(&lo, p, sizeof lo);
+    const bool little = std::endian::native == std::endian::little;
+    if (n <= 4) {
+      const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
+      return k == 0 ? q : p + first(k);
+    }
+    unsigned hi;
+    memcpy(&hi, q - 3, sizeof hi);
+    const Word k =
+        marks(little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi, c);
+    if (k == 0)
+      return q;
+    // Byte i of the word lies at p + i, or at q - 7 + i past the first 4.
+    const size_t i = first(k);
+    return p + (i < 4 ? i : i + n - 7);
   }
+  if (n <= 16) {
+    // The 8 bytes at p and the 8 before q.
+    if (!kShortWords && n > 8) {
+      const Word a = marks8(p, c);
+      if (a != 0)
+        return p + first(a);
+    }
+    const Word b = marks8(q - 8, c);
+    if (!kShortWords)
+      return b != 0 ? q - 8 + first(b) : q;
+    const Word a = marks8(p, c);
+    if ((a | b) == 0)
+      return q;
+    return a != 0 ? p + first(a) : q - 8 + first(b);
+  }
+  Bytes s = {};
+  s += static_cast<unsigned char>(c);
+  Bytes a;
+  Bytes b;
+  if (n <= 32) {
+    // The 16 bytes at p and the 16 before q.
+    marks16(a, p, s);
+    marks16(b, q - 16, s);
+    if (any_of(a | b) == 0)
+      return q;
+    return any(a) ? p + first(a) : q - 16 + first(b);
+  }
+  if (n > 64)
+    return far(p, q, c);
+  // The 32 bytes at p and the 32 before q.
+  Bytes d;
+  Bytes e;
+  marks16(a, p, s);
+  marks16(b, p + 16, s);
+  marks16(d, q - 32, s);
+  marks16(e, q - 16, s);
+  if (any_of((a | b) | (d | e)) == 0)
+    return q;
+  if (any(a))
+    return p + first(a);
+  if (any(b))
+    return p + 16 + first(b);
+  if (any(d))
+    return q - 32 + first(d);
+  return q - 16 + first(e);
 }
 
 } // namespace lanes
