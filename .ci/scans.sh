@@ -40,7 +40,8 @@ check out/ci-byte-loop "memmove memset strlen" -DSTRESEP_SCAN=byte_loop
 
 # clang-tidy sees only the scan that a build instantiates: the main run takes
 # the host's (the C library search scan, with strchrnul); these take the others.
-for knob in -DSTRESEP_SCAN=byte_loop -DSTRESEP_SCAN=lane_compare -DSTRESEP_USE_STRCHRNUL=OFF; do
+for knob in -DSTRESEP_SCAN=byte_loop -DSTRESEP_SCAN=lane_compare -DSTRESEP_SCAN=portable \
+  -DSTRESEP_USE_STRCHRNUL=OFF; do
   step "clang-tidy, $knob"
   dir=out/ci-tidy-${knob#-D}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
