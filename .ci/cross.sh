@@ -68,25 +68,25 @@ cross s390x-library-scan -DSTRESEP_GTEST_SOURCE_DIR= -DGTEST_LIBRARY="$gtest/lib
   -DGTEST_INCLUDE_DIR=/usr/src/googletest/googletest/include
 
 # A forced scan must have reached the routine: the C library's search
-# routines are among what the library scan needs (strnlen too for the vector
-# scan), and none of them what the byte scan needs.
-scan_is() { # READELF ARCHIVE library|bytes|vector
-  local needs got=bytes
+# routines are among what the C library search scan needs (strnlen too for
+# the lane compare scan), and none of them what the byte loop scan needs.
+scan_is() { # READELF ARCHIVE libc_search|byte_loop|lane_compare
+  local needs got=byte_loop
   needs=$("$1" -W --syms "$2" | awk '$7 == "UND" && NF >= 8 { print $8 }')
   if grep -qx strnlen <<<"$needs"; then
-    got=vector
+    got=lane_compare
   elif grep -qx strcspn <<<"$needs"; then
-    got=library
+    got=libc_search
   fi
   [ "$got" = "$3" ] ||
     { echo "FAIL: $2 was to be built with the $3 scan, and has the $got scan" >&2; exit 1; }
 }
-scan_is s390x-linux-gnu-readelf out/s390x-library-scan/libstresep.a library
+scan_is s390x-linux-gnu-readelf out/s390x-library-scan/libstresep.a libc_search
 
 # musl, while the last suite runs: no C++ runtime, so no GoogleTest; C
 # programs test the libraries.
 # Each scan forced in turn: the platform's own choice is one of them.
-for scan in library bytes vector; do
+for scan in libc_search byte_loop lane_compare; do
   start=$SECONDS dir=out/musl-$scan
   step "musl, scan $scan: libraries, symbols, C checks linked statically and dynamically"
   cmake --preset musl -B "$dir" -DSTRESEP_SCAN="$scan" >/dev/null

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # CI: the routine's build knobs. The whole suite (which also runs the core
 # over every scan) with strchrnul forced off, as on a C library without it,
-# and with the byte scan forced on the host; in each build, the C library
+# and with the byte loop scan forced on the host; in each build, the C library
 # routines the routine's object calls, which show that the knob took effect;
 # and clang-tidy on the routine built each of these ways.
 set -euo pipefail
@@ -36,11 +36,12 @@ check() {
 }
 
 check out/ci-no-strchrnul "memchr memmove memset strchr strcspn strlen" -DSTRESEP_USE_STRCHRNUL=OFF
-check out/ci-bytes "memmove memset strlen" -DSTRESEP_SCAN=bytes
+check out/ci-byte-loop "memmove memset strlen" -DSTRESEP_SCAN=byte_loop
 
 # clang-tidy sees only the scan that a build instantiates: the main run takes
-# the host's (the library scan, with strchrnul); these take the others.
-for knob in -DSTRESEP_SCAN=bytes -DSTRESEP_SCAN=vector -DSTRESEP_USE_STRCHRNUL=OFF; do
+# the host's (the C library search scan, with strchrnul); these take the others.
+for knob in -DSTRESEP_SCAN=byte_loop -DSTRESEP_SCAN=lane_compare -DSTRESEP_SCAN=portable \
+  -DSTRESEP_USE_STRCHRNUL=OFF; do
   step "clang-tidy, $knob"
   dir=out/ci-tidy-${knob#-D}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -49,4 +50,4 @@ for knob in -DSTRESEP_SCAN=bytes -DSTRESEP_SCAN=vector -DSTRESEP_USE_STRCHRNUL=O
   echo "clang-tidy: clean"
 done
 echo
-echo "scans: the suite passes without strchrnul and with the byte scan forced; clang-tidy is clean on each scan"
+echo "scans: the suite passes without strchrnul and with the byte loop scan forced; clang-tidy is clean on each scan"

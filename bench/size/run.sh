@@ -29,11 +29,10 @@ while (($#)); do
   shift
 done
 
-# NAME|COMPILER|FLAGS. newlib declares strnlen, which the speed-first scans'
-# headers use, only with _GNU_SOURCE; it changes no code of the routine.
+# NAME|COMPILER|FLAGS.
 platforms=(
   "PowerPC|powerpc-linux-gnu-g++|-fPIC"
-  "Cortex-M3|arm-none-eabi-g++|-mcpu=cortex-m3 -mthumb -D_GNU_SOURCE"
+  "Cortex-M3|arm-none-eabi-g++|-mcpu=cortex-m3 -mthumb"
   "x86-64|g++|-fPIC -fno-plt"
   "aarch64|aarch64-linux-gnu-g++|-fPIC"
   "armhf|arm-linux-gnueabihf-g++|-fPIC"

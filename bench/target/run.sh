@@ -16,7 +16,7 @@
 #                     qemu-x86_64; each scan forced (STRESEP_SCAN), each in a
 #                     table of its own, in bench/results/target-musl.md
 #     --quick         a few cells (CI); writes nothing
-#     --cmake SETTING an extra cache setting (e.g. -DSTRESEP_SCAN=bytes; may be
+#     --cmake SETTING an extra cache setting (e.g. -DSTRESEP_SCAN=byte_loop; may be
 #                     repeated), in a build directory of its own; writes nothing
 #
 # Fails if a routine splits a cell into the wrong number of tokens; sets no
@@ -36,8 +36,8 @@ done
 variant=
 ((${#extra[@]})) && variant=-$(printf '%s\n' "${extra[@]}" | md5sum | cut -c1-8)
 
-# The musl library's two scans, one table each.
-musl_scans=(bytes library vector)
+# The musl library's scans, one table each.
+musl_scans=(byte_loop libc_search lane_compare)
 
 case $arch in
 ppc | aarch64)

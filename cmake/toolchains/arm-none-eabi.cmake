@@ -46,9 +46,6 @@ else()
 endif()
 set(CMAKE_C_FLAGS_INIT "${flags}")
 set(CMAKE_CXX_FLAGS_INIT "${flags}")
-# TEMPORARY, to drop once the routine's sources declare what they use:
-# newlib and picolibc declare strnlen only for POSIX 2008 or _GNU_SOURCE.
-string(APPEND CMAKE_CXX_FLAGS_INIT " -D_GNU_SOURCE")
 
 # The host's libraries and packages are not for the target.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

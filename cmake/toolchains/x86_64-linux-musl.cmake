@@ -27,4 +27,7 @@ set(flags -nostdinc)
 foreach(dir IN LISTS cxx_dirs ITEMS /usr/include/x86_64-linux-musl ${gcc_dir})
   string(APPEND flags " -isystem ${dir}")
 endforeach()
-set(CMAKE_CXX_FLAGS_INIT "${flags} -include ${CMAKE_CURRENT_LIST_DIR}/musl-no-glibc.h")
+# musl defines no macro of its own: STRESEP_LIBC_MUSL tells the routine's
+# choice of scan that the C library is musl.
+set(CMAKE_CXX_FLAGS_INIT
+  "${flags} -include ${CMAKE_CURRENT_LIST_DIR}/musl-no-glibc.h -DSTRESEP_LIBC_MUSL")

@@ -60,9 +60,10 @@ configure() { # BUILD DIR: configures and builds the suite for one kind of build
   local args=()
   case $1 in
   host) ;;
-  target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=bytes) ;;
+  target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=byte_loop) ;;
   no-strchrnul) args=(-DSTRESEP_USE_STRCHRNUL=OFF) ;;
   size) args=(-DCMAKE_BUILD_TYPE=MinSizeRel) ;;
+  portable) args=(-DSTRESEP_SCAN=portable) ;;
   *) echo "unknown build '$1'" >&2; exit 2 ;;
   esac
   cmake -S "$src" -B "$2" -G Ninja "${args[@]}" >/dev/null

@@ -18,10 +18,14 @@ public:
 
   // The string is `bytes` and a NUL; it ends at the first NUL in `bytes`, so
   // bytes after that one stand outside it.
-  explicit Buffer(std::string_view bytes) : bytes_(kMargin + bytes.size() + 1 + kMargin, '\xa5') {
-    std::memset(bytes_.data(), 0x5a, kMargin);
-    std::memcpy(str(), bytes.data(), bytes.size());
-    str()[bytes.size()] = '\0';
+  explicit Buffer(std::string_view bytes) : bytes_(kMargin, '\x5a') {
+    // Byte by byte: GCC 11 warns of an overread in the memmove of a range
+    // insert it cannot see is empty.
+    bytes_.reserve(kMargin + bytes.size() + 1 + kMargin);
+    for (const char c : bytes)
+      bytes_.push_back(c);
+    bytes_.push_back('\0');
+    bytes_.insert(bytes_.end(), kMargin, '\xa5');
     pristine_ = bytes_;
     span_ = std::strlen(str()) + 1;
   }

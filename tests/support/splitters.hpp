@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Every way this build can split, each with the model it must agree with: the
-// exported routine, the core over each scan, whichever the platform chose,
-// and the compact routine that builds for size take; each also with the
+// exported routine, the core over each scan, whichever the platform chose
+// (the byte loop alone on the portable path), and the compact routine that
+// builds for size take; each also with the
 // escape rule of the other signedness of plain char, so that a host checks
 // the target's rule and the target the host's.
 // Instantiated once, in splitters.cpp, so that an edit of the routine rebuilds
@@ -10,6 +11,8 @@
 #define STRESEP_TESTS_SPLITTERS_HPP
 
 #include "walk.hpp"
+
+#include "stresep_extensions.hpp"
 
 #include <cstddef>
 #include <ostream>
@@ -25,7 +28,7 @@ inline std::ostream &operator<<(std::ostream &out, const NamedSplitter &s) {
   return out << s.name;
 }
 
-constexpr std::size_t kSplitterCount = 10;
+constexpr std::size_t kSplitterCount = STRESEP_GNU ? 10 : 5;
 extern const NamedSplitter kSplitters[kSplitterCount];
 
 // For INSTANTIATE_TEST_SUITE_P: names each instance after its splitter.

@@ -2,6 +2,13 @@
 // stresep: take the next token off a string, in place, honouring an escape
 // byte. The routine is written once (stresep_core.hpp) over a scan, which
 // finds where a token stops; stresep_scan.hpp picks this platform's.
+
+// The C library's strchrnul and strnlen, which strict C++ (or a C library
+// that declares only ISO C by default, such as newlib) leaves undeclared.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE 1
+#endif
+
 #include <stresep.h>
 
 #include "stresep_core.hpp"

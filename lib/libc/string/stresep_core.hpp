@@ -33,6 +33,8 @@
 #ifndef STRESEP_CORE_HPP
 #define STRESEP_CORE_HPP
 
+#include "stresep_extensions.hpp"
+
 #include <stddef.h>
 #include <string.h>
 
@@ -71,8 +73,8 @@ inline void move_rest(char *dst, char *src) {
 // next byte to read among the unchanged bytes ahead. `ahead` is what the scan
 // that found the escape knew of the bytes past it.
 template <class Scan>
-[[gnu::noinline]] char *unescape(char **stringp, char *tok, char *r, const char *delim,
-                                 typename Scan::Ahead ahead) {
+STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
+                                typename Scan::Ahead ahead) {
   const char esc = *r;
   Scan scan(delim, esc, ahead);
   char *w = r;
@@ -117,7 +119,7 @@ char *split(char **stringp, char *tok, const char *delim, char e) {
   Scan scan(delim, kEscape ? e : '\0', {});
   char *const stop = scan.find(tok);
   const bool at_end = *stop == '\0';
-  if (end_rare<Scan> ? __builtin_expect(at_end, 0) : at_end) {
+  if (end_rare<Scan> ? STRESEP_RARELY(at_end) : at_end) {
     *stringp = nullptr;
   } else if (kEscape && *stop == e) [[unlikely]] {
     return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
@@ -132,9 +134,8 @@ char *split(char **stringp, char *tok, const char *delim, char e) {
 // own, entered by a jump, so that a call without one saves only the registers
 // that it needs.
 template <class Scan>
-[[gnu::noinline]] char *split_escaped(char **stringp, char *tok, const char *delim, char e) {
-  if (e == '\0')
-    __builtin_unreachable(); // (which spares the scan its test of no escape)
+STRESEP_NOINLINE char *split_escaped(char **stringp, char *tok, const char *delim, char e) {
+  STRESEP_ASSUME(e != '\0'); // (which spares the scan its test of no escape)
   return split<Scan, true>(stringp, tok, delim, e);
 }
 // Whether delim is one byte, the commonest case, which the scans handle with

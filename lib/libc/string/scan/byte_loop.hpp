@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The byte scan, for C libraries whose string routines go a word or a byte at
-// a time: a byte loop that skips the bytes above the highest stop, the bulk of
-// most text, costs fewer instructions a byte than they do. The bytes it cannot
-// skip are compared with each stop, and past a few of them looked up in a
-// table of the stops.
-#ifndef STRESEP_SCAN_BYTES_HPP
-#define STRESEP_SCAN_BYTES_HPP
+// The byte loop scan, for C libraries whose string routines go a word or a
+// byte at a time, and the portable path's scan (plain C++): a byte loop that
+// skips the bytes above the highest stop, the bulk of most text, costs fewer
+// instructions a byte than they do. The bytes it cannot skip are compared
+// with each stop, and past a few of them looked up in a table of the stops.
+#ifndef STRESEP_SCAN_BYTE_LOOP_HPP
+#define STRESEP_SCAN_BYTE_LOOP_HPP
 
-#include "byte.hpp"
+#include "shared.hpp"
 
 #include <stddef.h>
 #include <string.h>
@@ -16,18 +16,16 @@ namespace stresep_internal {
 namespace {
 
 template <bool kOne>
-class ByteScan {
+class ByteLoopScan {
 public:
   // This scan keeps nothing for the next one.
   struct Ahead {};
 
-  // Both kinds of call in one function, as the core had it: on PowerPC, calls
-  // with an escape cost 15-35 instructions more apart, and 2-5 more when the
-  // escape is tested first, which spares the calls without one 12-23
-  // (bench/target).
+  // Both kinds of call in one function: on PowerPC, apart, the calls with an
+  // escape cost more than the calls without one save.
   static constexpr bool kEscapeApart = false;
 
-  ByteScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
+  ByteLoopScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
     d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
     d2_ = d1_ != '\0' ? delim[2] : '\0';
@@ -157,8 +155,7 @@ private:
       high = max_of(high, byte_of(*d));
     return find_in_table(p, delim_, esc_, high);
   }
-  [[gnu::noinline]] static char *find_in_table(char *p, const char *delim, char esc,
-                                               unsigned high) {
+  STRESEP_NOINLINE static char *find_in_table(char *p, const char *delim, char esc, unsigned high) {
     alignas(16) unsigned char table[256];
     // Most stops are punctuation: a table of 64 bytes is cleared in a few
     // stores, which the compiler writes out for 32 bytes at a time (64 at
@@ -179,8 +176,8 @@ private:
   }
   // Kept apart so that the table's address stays in a register: one indexed
   // load per byte.
-  [[gnu::noinline]] static char *skip_in_table(char *p, unsigned high, unsigned space,
-                                               const unsigned char *table) {
+  STRESEP_NOINLINE static char *skip_in_table(char *p, unsigned high, unsigned space,
+                                              const unsigned char *table) {
     return skip(p, high, space, [&](unsigned c) { return table[c] != 0; });
   }
 

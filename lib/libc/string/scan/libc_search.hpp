@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The C library search scan, for C libraries whose string routines use vector
+// instructions: the C library's strchrnul or strcspn finds where the token
+// ends, as strsep's own scan does, with no look at the bytes before; with one
+// delimiter and an escape, the escape is then looked for among the bytes
+// before that end (lanes::find, GCC vector types), which reads only those.
+// Its costs show in instructions per token more than in time, on a busy core
+// (doc/performance.md).
+#ifndef STRESEP_SCAN_LIBC_SEARCH_HPP
+#define STRESEP_SCAN_LIBC_SEARCH_HPP
+
+#include "shared.hpp"
+
+#include <bit>
+#include <stddef.h>
+#include <string.h>
+
+namespace stresep_internal {
+namespace {
+
+// Copies n bytes (at most 64) from src down to dst, in front of it: each load
+// comes before the stores that may reach its bytes, and reads only the n.
+STRESEP_ALWAYS_INLINE inline void copy_down(char *dst, const char *src, size_t n) {
+  if (n >= 16) {
+    lanes::Bytes last;
+    lanes::load(last, src + n - 16);
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      lanes::Bytes v;
+      lanes::load(v, src + i);
+      lanes::store(dst + i, v);
+    }
+    lanes::store(dst + n - 16, last);
+  } else if (n >= 8) {
+    unsigned long long a;
+    unsigned long long b;
+    memcpy(&a, src, 8);
+    memcpy(&b, src + n - 8, 8);
+    memcpy(dst, &a, 8);
+    memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    unsigned a;
+    unsigned b;
+    memcpy(&a, src, 4);
+    memcpy(&b, src + n - 4, 4);
+    memcpy(dst, &a, 4);
+    memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      dst[i] = src[i];
+  }
+}
+
+// Past 64 bytes, the C library's wider vectors win, call and all.
+STRESEP_NOINLINE inline char *find_escape_far(char *p, size_t n, char esc) {
+  void *const e = memchr(p, esc, n);
+  return e != nullptr ? static_cast<char *>(e) : p + n;
+}
+
+template <bool kOne>
+class LibcSearchScan {
+public:
+  // The delimiter or terminator found past the last stop, or null: the
+  // delimiter of a token with escapes is looked for once.
+  using Ahead = char *;
+
+  // A call with an escape set goes to a function of its own: the call
+  // without one, strsep's, then saves fewer registers.
+  static constexpr bool kEscapeApart = true;
+  // The stop is most often a delimiter: its return is laid out straight.
+  static constexpr bool kEndRare = true;
+
+  // Keeps only what it is given: each way below reads what it needs of delim.
+  LibcSearchScan(const char *delim, char esc, Ahead ahead)
+      : delim_(delim), esc_(esc), next_delim_(ahead) {}
+
+  // The first stop (a delimiter, the escape or the terminator) at or after p.
+  STRESEP_ALWAYS_INLINE char *find(char *p) {
+    const char esc = esc_;
+    if (esc == '\0')
+      return find_delim(p);
+    if (!kOne) {
+      const char d0 = delim_[0];
+      if (d0 == '\0') [[unlikely]]
+        return find_byte_or_end(p, esc);
+      // Not one delimiter, nor none: two at least.
+      const char d1 = delim_[1];
+      const char d2 = delim_[2];
+      if (d2 == '\0' || delim_[3] == '\0') [[likely]] {
+        // Two or three delimiters: one strcspn over them and the escape. The
+        // set is stored at once, in one store of two words, here where
+        // strcspn reads it: its 16-byte load of the set would wait for
+        // narrower stores still in flight.
+        const lanes::Halves set_words = {
+            at(d0, 0) | at(d1, 1) | at(d2, 2) | at(esc, d2 != '\0' ? 3 : 2), 0};
+        alignas(16) char set[sizeof set_words];
+        memcpy(set, &set_words, sizeof set);
+        return p + strcspn(p, set);
+      }
+      const Found f = find_in_two_passes(p, delim_, esc_, next_delim_);
+      next_delim_ = f.delim;
+      return f.stop;
+    }
+    return find_in_two_passes_inline(p);
+  }
+
+  Ahead ahead() const { return next_delim_; }
+
+  // Copies the bytes from r up to the first stop to w, which is behind r, and
+  // advances both; r is left on the stop. The escape is set.
+  void copy_to_stop(char *&w, char *&r) {
+    if (kOne && next_delim_ != nullptr && next_delim_ < r) {
+      // The byte kept was the delimiter found. What follows is most often
+      // short, a field with an escaped delimiter in it: its first bytes are
+      // tested and copied inline, and the library takes over past them.
+      const char d = delim_[0];
+      const char esc = esc_;
+      const unsigned high = max_of(byte_of(d), byte_of(esc));
+      for (size_t i = 0; i < kCopiedInline; ++i, ++r, ++w) {
+        const unsigned c = byte_of(*r);
+        if (c <= high && (c == byte_of(d) || c == byte_of(esc) || c == 0)) {
+          if (c != byte_of(esc))
+            next_delim_ = r;
+          return;
+        }
+        *w = *r;
+      }
+    }
+    char *const stop = find(r);
+    const size_t n = static_cast<size_t>(stop - r);
+    if (n <= 64)
+      copy_down(w, r, n);
+    else
+      memmove(w, r, n);
+    w += n;
+    r = stop;
+  }
+
+private:
+  // The span search takes 3 to 16 bytes as words: fewer instructions than a
+  // byte at a time in every cell measured, splat and all.
+  static constexpr bool kShortWords = true;
+  // Bytes copied inline after an escaped delimiter before handing over.
+  static constexpr size_t kCopiedInline = 16;
+
+  // One delimiter (strchrnul beats strcspn), or more than three: the
+  // delimiter first, then the escape before it. A byte that is both a
+  // delimiter and the escape is the stop either way, and the core takes it for
+  // an escape.
+  STRESEP_ALWAYS_INLINE char *find_in_two_passes_inline(char *p) {
+    if (next_delim_ == nullptr || next_delim_ < p)
+      next_delim_ = find_delim(p);
+    const size_t n = static_cast<size_t>(next_delim_ - p);
+    if (n <= 64)
+      return lanes::find<kShortWords>(p, p + n, esc_);
+    // memchr past 64 bytes. The delimiter found is kept only when it is the
+    // stop, so that it need not live across the call: every call with an
+    // escape then saves fewer registers.
+    char *const stop = find_escape_far(p, n, esc_);
+    next_delim_ = *stop != esc_ ? stop : nullptr;
+    return stop;
+  }
+  // The same, for more than three delimiters: out of line, so that the calls
+  // with fewer save fewer registers, and given values, so that they keep
+  // their scan in registers. known is the delimiter already found, if any,
+  // and becomes the scan's (not const) next_delim_.
+  struct Found {
+    char *stop;  // the first stop
+    char *delim; // the first delimiter or terminator, or null if not known
+  };
+  STRESEP_NOINLINE static Found
+  find_in_two_passes(char *p, const char *delim, char esc,
+                     char *known) { // NOLINT(readability-non-const-parameter)
+    LibcSearchScan scan(delim, esc, known);
+    char *const stop = scan.find_in_two_passes_inline(p);
+    return {stop, scan.next_delim_};
+  }
+
+  // The first delimiter or terminator at or after p.
+  char *find_delim(char *p) const {
+    return kOne ? find_byte_or_end(p, delim_[0]) : p + strcspn(p, delim_);
+  }
+
+  // c as byte i of a word, in memory order.
+  static unsigned long long at(char c, unsigned i) {
+    const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+    return static_cast<unsigned long long>(byte_of(c)) << shift;
+  }
+
+  const char *delim_;
+  char esc_;
+  char *next_delim_; // the first delimiter or terminator past the last stop, if known
+};
+
+} // namespace
+} // namespace stresep_internal
+
+#endif
