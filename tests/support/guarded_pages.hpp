@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Pages of memory with inaccessible pages around them, so that a read or a
-// write one byte out of bounds faults at once.
+// write one byte out of bounds faults at once. POSIX: mmap and mprotect;
+// Windows: VirtualAlloc and VirtualProtect.
 #ifndef STRESEP_TESTS_GUARDED_PAGES_HPP
 #define STRESEP_TESTS_GUARDED_PAGES_HPP
 
@@ -9,31 +10,61 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 class GuardedPages {
 public:
+  enum class Access { none, read, read_write };
+
   // `count` read-write pages, with an inaccessible page before and after.
-  explicit GuardedPages(std::size_t count)
-      : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))), count_(count) {
-    void *map = mmap(nullptr, (count_ + 2) * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  explicit GuardedPages(std::size_t count) : page_(system_page_size()), count_(count) {
+    const std::size_t size = (count_ + 2) * page_;
+#if defined(_WIN32)
+    void *map = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    if (map == nullptr)
+      std::abort();
+#else
+    void *map = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED)
       std::abort();
+#endif
     base_ = static_cast<char *>(map);
-    protect(0, count_, PROT_READ | PROT_WRITE);
+    protect(0, count_, Access::read_write);
   }
   GuardedPages(const GuardedPages &) = delete;
   GuardedPages &operator=(const GuardedPages &) = delete;
-  ~GuardedPages() { munmap(base_, (count_ + 2) * page_); }
+  ~GuardedPages() {
+#if defined(_WIN32)
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    munmap(base_, (count_ + 2) * page_);
+#endif
+  }
 
   std::size_t page_size() const { return page_; }
   // First byte of accessible page i; page(count) is the guard page after.
   char *page(std::size_t i) const { return base_ + (i + 1) * page_; }
   // Sets the protection of `n` accessible pages from page i.
-  void protect(std::size_t i, std::size_t n, int prot) {
-    if (mprotect(page(i), n * page_, prot) != 0)
+  void protect(std::size_t i, std::size_t n, Access access) {
+#if defined(_WIN32)
+    const DWORD modes[] = {PAGE_NOACCESS, PAGE_READONLY, PAGE_READWRITE};
+    DWORD old;
+    if (!VirtualProtect(page(i), n * page_, modes[static_cast<int>(access)], &old))
       std::abort();
+#else
+    const int modes[] = {PROT_NONE, PROT_READ, PROT_READ | PROT_WRITE};
+    if (mprotect(page(i), n * page_, modes[static_cast<int>(access)]) != 0)
+      std::abort();
+#endif
   }
 
   // Copies s and its NUL so that the NUL is the last accessible byte.
@@ -48,13 +79,23 @@ public:
   // copies s right before it: the page's first byte is the terminator, and
   // writing it faults. Needs at least two pages.
   char *place_before_read_only_page(std::string_view s) {
-    protect(count_ - 1, 1, PROT_READ);
+    protect(count_ - 1, 1, Access::read);
     char *at = page(count_ - 1) - s.size();
     std::memcpy(at, s.data(), s.size());
     return at;
   }
 
 private:
+  static std::size_t system_page_size() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+#else
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+  }
+
   std::size_t page_;
   std::size_t count_;
   char *base_;
