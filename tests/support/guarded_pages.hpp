@@ -21,50 +21,74 @@
 #include <unistd.h>
 #endif
 
+// The system's calls, each aborting on failure.
+namespace guarded_pages_system {
+
+enum class Access { none, read, read_write };
+
+#if defined(_WIN32)
+inline std::size_t page_size() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+inline char *map_inaccessible(std::size_t size) {
+  void *map = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+  if (map == nullptr)
+    std::abort();
+  return static_cast<char *>(map);
+}
+inline void unmap(char *at, std::size_t) {
+  VirtualFree(at, 0, MEM_RELEASE);
+}
+inline void protect(char *at, std::size_t size, Access access) {
+  const DWORD modes[] = {PAGE_NOACCESS, PAGE_READONLY, PAGE_READWRITE};
+  DWORD old;
+  if (!VirtualProtect(at, size, modes[static_cast<int>(access)], &old))
+    std::abort();
+}
+#else
+inline std::size_t page_size() {
+  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+inline char *map_inaccessible(std::size_t size) {
+  void *map = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED)
+    std::abort();
+  return static_cast<char *>(map);
+}
+inline void unmap(char *at, std::size_t size) {
+  munmap(at, size);
+}
+inline void protect(char *at, std::size_t size, Access access) {
+  const int modes[] = {PROT_NONE, PROT_READ, PROT_READ | PROT_WRITE};
+  if (mprotect(at, size, modes[static_cast<int>(access)]) != 0)
+    std::abort();
+}
+#endif
+
+} // namespace guarded_pages_system
+
 class GuardedPages {
 public:
-  enum class Access { none, read, read_write };
+  using Access = guarded_pages_system::Access;
 
   // `count` read-write pages, with an inaccessible page before and after.
-  explicit GuardedPages(std::size_t count) : page_(system_page_size()), count_(count) {
-    const std::size_t size = (count_ + 2) * page_;
-#if defined(_WIN32)
-    void *map = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
-    if (map == nullptr)
-      std::abort();
-#else
-    void *map = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED)
-      std::abort();
-#endif
-    base_ = static_cast<char *>(map);
+  explicit GuardedPages(std::size_t count)
+      : page_(guarded_pages_system::page_size()), count_(count),
+        base_(guarded_pages_system::map_inaccessible((count_ + 2) * page_)) {
     protect(0, count_, Access::read_write);
   }
   GuardedPages(const GuardedPages &) = delete;
   GuardedPages &operator=(const GuardedPages &) = delete;
-  ~GuardedPages() {
-#if defined(_WIN32)
-    VirtualFree(base_, 0, MEM_RELEASE);
-#else
-    munmap(base_, (count_ + 2) * page_);
-#endif
-  }
+  ~GuardedPages() { guarded_pages_system::unmap(base_, (count_ + 2) * page_); }
 
   std::size_t page_size() const { return page_; }
   // First byte of accessible page i; page(count) is the guard page after.
   char *page(std::size_t i) const { return base_ + (i + 1) * page_; }
   // Sets the protection of `n` accessible pages from page i.
   void protect(std::size_t i, std::size_t n, Access access) {
-#if defined(_WIN32)
-    const DWORD modes[] = {PAGE_NOACCESS, PAGE_READONLY, PAGE_READWRITE};
-    DWORD old;
-    if (!VirtualProtect(page(i), n * page_, modes[static_cast<int>(access)], &old))
-      std::abort();
-#else
-    const int modes[] = {PROT_NONE, PROT_READ, PROT_READ | PROT_WRITE};
-    if (mprotect(page(i), n * page_, modes[static_cast<int>(access)]) != 0)
-      std::abort();
-#endif
+    guarded_pages_system::protect(page(i), n * page_, access);
   }
 
   // Copies s and its NUL so that the NUL is the last accessible byte.
@@ -86,16 +110,6 @@ public:
   }
 
 private:
-  static std::size_t system_page_size() {
-#if defined(_WIN32)
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwPageSize;
-#else
-    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-#endif
-  }
-
   std::size_t page_;
   std::size_t count_;
   char *base_;
