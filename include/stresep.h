@@ -56,7 +56,8 @@
  *     puts(token);              // "alpha", "be,ta", "", "gamma"
  *
  * _stresep is the same routine under a name a program cannot take over:
- * stresep is a weak alias of it.
+ * stresep is a weak alias of it on ELF, and on Windows and macOS a separate
+ * definition that a program's own stresep replaces (stresep(3)).
  */
 #ifndef STRESEP_H
 #define STRESEP_H
