@@ -64,6 +64,7 @@ for f in "$static" "$dll"; do
   "$objdump" -f "$f" | grep -Eq 'file format pei?-x86-64' || fail "$(basename "$f") is not x86-64 PE"
 done
 
+programs=$(($# / 2))
 while (($#)); do
   program=$1 want=$2
   shift 2
@@ -73,5 +74,5 @@ while (($#)); do
   [ "$got" = "$want" ] || fail "$(basename "$program") imports '$got' from $dll_name, not $want"
 done
 
-[ $status = 0 ] && echo "symbols: the DLL exports _stresep and stresep at RVA $(awk 'NR == 1 { print $1 }' <<<"$exports"); imports: $(paste -sd' ' <<<"$imports"); the archive defines _stresep ($routine) and stresep ($name); programs import their name"
+[ $status = 0 ] && echo "symbols: the DLL exports _stresep and stresep at RVA $(awk 'NR == 1 { print $1 }' <<<"$exports"); imports: $(paste -sd' ' <<<"$imports"); the archive defines _stresep ($routine) and stresep ($name); $programs programs import their name"
 exit $status
