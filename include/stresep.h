@@ -56,7 +56,9 @@
  *     puts(token);              // "alpha", "be,ta", "", "gamma"
  *
  * _stresep is the same routine under a name a program cannot take over:
- * stresep is a weak alias of it.
+ * stresep is a weak alias of it on ELF. Windows and macOS have no such alias;
+ * how the libraries give stresep there is in stresep(3), and a program's own
+ * stresep takes precedence there too.
  */
 #ifndef STRESEP_H
 #define STRESEP_H

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The routine, and the core over each scan, against the reference model:
 // every short string over a small alphabet, random long strings over all byte
-// values, and, with escapes off, the C library's strsep.
+// values, and, with escapes off, the C library's strsep (where the C library
+// has none, as on Windows, the one in support/plain_strsep.hpp).
 #include "support/buffer.hpp"
+#include "support/plain_strsep.hpp"
 #include "support/splitters.hpp"
 
 #include <cstddef>
@@ -101,7 +103,11 @@ TEST_P(Differential, RandomLongStrings) {
 }
 
 char *libc_strsep(char **stringp, const char *delim, int) {
+#if defined(_WIN32)
+  return plain_strsep(stringp, delim);
+#else
   return strsep(stringp, delim);
+#endif
 }
 
 TEST_P(Differential, WithoutEscapesIsStrsep) {

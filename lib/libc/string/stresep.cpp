@@ -22,5 +22,10 @@ extern "C" char *_stresep(char **stringp, const char *delim, int esc) noexcept {
 #endif
 }
 
+// ELF: stresep is a weak alias, one entry point that a program's own stresep
+// overrides. PE/COFF (_WIN32) and Mach-O (__APPLE__) have no such alias that
+// their linkers resolve: stresep_name.cpp defines stresep there instead.
+#if defined(__ELF__)
 extern "C" char *stresep(char **stringp, const char *delim, int esc) noexcept
     __attribute__((weak, alias("_stresep")));
+#endif
