@@ -238,15 +238,6 @@ for option in delimiters escape fields output-delimiter json null zero-terminate
   fi
 done
 
-# A write error is reported, with status 1.
-if [ -w /dev/full ]; then
-  "${prog[@]}" --sample >/dev/full 2>"$tmp/stderr"
-  rc=$?
-  if [ "$rc" = 1 ] && grep -q 'write error' "$tmp/stderr"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)) && echo "FAIL write error: status $rc, $(cat "$tmp/stderr")"
-  fi
-fi
-
 # A long line: no fixed buffer.
 head -c 3000000 /dev/zero | tr '\0' 'x' >"$tmp/long"
 printf ',end\n' >>"$tmp/long"
@@ -255,5 +246,105 @@ if [ "$got" = $((3000000 + 1 + 4)) ]; then passed=$((passed + 1)); else
   failed=$((failed + 1)) && echo "FAIL long line: $got bytes out"
 fi
 
-echo "$passed passed, $failed failed"
+# Standard output and standard error to one file: each message comes after
+# the output of the records before it, as with cut.
+in_order() {
+  local name=$1 want=$2
+  shift 2
+  "${prog[@]}" "$@" </dev/null >"$tmp/both" 2>&1
+  if cmp -s "$tmp/both" <(printf '%b' "$want"); then pass; else
+    fail "in order: $name: got $(od -An -c "$tmp/both" | tr -s ' \n' ' ')"
+  fi
+}
+printf 'a,b\0x\nc,d\n' >"$tmp/with-nul"
+printf 'x;y,z\nu,v\n' >"$tmp/semi3"
+in_order "a missing file" "1\nstresep-split: $tmp/missing: No such file or directory\n3\n" \
+  -f 1 "$tmp/one" "$tmp/missing" "$tmp/two"
+in_order "a NUL byte" "1\na\nstresep-split: $tmp/with-nul:1: a NUL byte ends the line early: the rest \
+of the line is left out\nc\n" -f 1 "$tmp/one" "$tmp/with-nul"
+in_order "a field not written back" "x;y;z\nstresep-split: $tmp/semi3:1: a field holds a \
+delimiter and there is no escape: written as it is\nu;v\n" \
+  -e '' -f 1,2 --output-delimiter=';' "$tmp/semi3"
+in_order "a directory" "1\nstresep-split: $tmp: Is a directory\n3\n" \
+  -f 1 "$tmp/one" "$tmp" "$tmp/two"
+
+# Every write error is reported once, with the program's name, status 1:
+# from --help and --version, from output held to the end, from the first
+# block of a long output, and before a message.
+if [ -w /dev/full ]; then
+  while read -r -a args; do
+    "${prog[@]}" "${args[@]}" </dev/null >/dev/full 2>"$tmp/stderr"
+    rc=$?
+    if [ "$rc" = 1 ] && [ "$(grep -c '^stresep-split: write error: ' "$tmp/stderr")" = 1 ] &&
+      [ "$(wc -l <"$tmp/stderr")" = 1 ]; then pass; else
+      fail "write error with ${args[*]}: status $rc, $(cat "$tmp/stderr")"
+    fi
+  done <<LIST
+--help
+--version
+--sample
+-f 2 $people
+$tmp/long
+-f 1 $tmp/one $tmp/missing
+LIST
+else
+  skip "write errors" "no /dev/full"
+fi
+
+# To a terminal, each record's output is written as soon as the record is
+# split, with or without a newline; to a pipe, output is held until the input
+# ends (or a large block is full). One record is written to the program's
+# input, which is kept open.
+if ! python3 -c 'import pty' 2>/dev/null; then
+  skip "terminal" "no python3 with pty"
+else
+  python3 - "${prog[@]}" <<'PY' >"$tmp/pty" 2>&1
+import os, pty, select, subprocess, sys, time
+
+def first_output(args, terminal, wait):
+    """What the program prints within `wait` seconds of one record, with its
+    standard output on a terminal or a pipe, and its input still open."""
+    reader, writer = pty.openpty() if terminal else os.pipe()
+    child = subprocess.Popen(sys.argv[1:] + args, stdin=subprocess.PIPE, stdout=writer,
+                             stderr=subprocess.DEVNULL)
+    os.close(writer)
+    child.stdin.write(b"a,b\n")
+    child.stdin.flush()
+    got, deadline = b"", time.monotonic() + wait
+    while b"b" not in got and time.monotonic() < deadline:
+        if select.select([reader], [], [], max(0, deadline - time.monotonic()))[0]:
+            try:
+                chunk = os.read(reader, 100)
+            except OSError:  # the terminal is closed
+                break
+            if not chunk:
+                break
+            got += chunk
+    child.stdin.close()
+    child.wait()
+    os.close(reader)
+    return got
+
+for name, args, terminal, want_b in [
+    ("terminal, -f 2", ["-f", "2"], True, True),
+    ("terminal, -0 -f 2", ["-0", "-f", "2"], True, True),
+    ("terminal, tokens", [], True, True),
+    ("pipe, -f 2", ["-f", "2"], False, False),
+]:
+    # On a terminal, long enough for a loaded machine to start the program; on
+    # a pipe, the output must not come however long one waits.
+    got = first_output(args, terminal, 20 if terminal else 1)
+    ok = (b"b" in got) == want_b
+    print(("PASS " if ok else "FAIL ") + name + ("" if ok else f": before the input ended, {got!r}"))
+PY
+  while read -r verdict rest; do
+    case $verdict in
+    PASS) pass ;;
+    FAIL) fail "$rest" ;;
+    *) fail "terminal: $verdict $rest" ;;
+    esac
+  done <"$tmp/pty"
+fi
+
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]
