@@ -58,6 +58,10 @@ check() {
   fi
 }
 
+# A first run under an emulator may set it up and say so on standard error
+# (wine makes its prefix): it is not a row.
+"${prog[@]}" --version >/dev/null 2>&1
+
 printf 'Ada,London\\, UK,42\nBob,Paris,7,extra\nsolo\n' >"$tmp/people"
 printf '1,2\n' >"$tmp/one"
 printf '3\n' >"$tmp/two"
