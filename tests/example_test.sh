@@ -297,57 +297,50 @@ fi
 
 # To a terminal, each record's output is written as soon as the record is
 # split, with or without a newline; to a pipe, output is held until the input
-# ends (or a large block is full). One record is written to the program's
-# input, which is kept open.
-if ! python3 -c 'import pty' 2>/dev/null; then
-  skip "terminal" "no python3 with pty"
+# ends (or a block is full). The program's input is a FIFO that is kept open
+# after one record; the terminal comes from script (util-linux), and is only
+# the program's output (wine would take an input from it for a console's).
+# early NAME TERMINAL ARRIVES WANT INPUT ARGS...: whether WANT (a fixed
+# string) comes out before the input ends is ARRIVES (true or false).
+early() {
+  local name=$1 terminal=$2 arrives=$3 want=$4 input=$5
+  shift 5
+  rm -f "$tmp/fifo" "$tmp/early"
+  mkfifo "$tmp/fifo"
+  if $terminal; then
+    script -q -e -c "$(printf '%q ' "${prog[@]}" "$@") <$(printf '%q' "$tmp/fifo")" /dev/null \
+      </dev/null >"$tmp/early" 2>&1 &
+  else
+    "${prog[@]}" "$@" <"$tmp/fifo" >"$tmp/early" 2>&1 &
+  fi
+  local pid=$! waited=0
+  exec 3>"$tmp/fifo"
+  printf '%b' "$input" >&3
+  # On a terminal, long enough for a loaded machine to start the program; to
+  # a pipe, the output must not come however long one waits.
+  local limit=200
+  $terminal || limit=10
+  while ! grep -qF -- "$want" "$tmp/early" && [ "$waited" -lt "$limit" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  local got=false
+  grep -qF -- "$want" "$tmp/early" && got=true
+  exec 3>&-
+  wait "$pid"
+  local rc=$?
+  if [ "$got" = "$arrives" ] && [ "$rc" = 0 ] && grep -qF -- "$want" "$tmp/early"; then pass; else
+    fail "$name: before the input ended, '$want' came out: $got (want $arrives); status $rc;" \
+      "output $(od -An -c "$tmp/early" | tr -s ' \n' ' ')"
+  fi
+}
+if ! command -v script >/dev/null; then
+  skip "terminal" "no script (util-linux)"
 else
-  python3 - "${prog[@]}" <<'PY' >"$tmp/pty" 2>&1
-import os, pty, select, subprocess, sys, time
-
-def first_output(args, terminal, wait):
-    """What the program prints within `wait` seconds of one record, with its
-    standard output on a terminal or a pipe, and its input still open."""
-    reader, writer = pty.openpty() if terminal else os.pipe()
-    child = subprocess.Popen(sys.argv[1:] + args, stdin=subprocess.PIPE, stdout=writer,
-                             stderr=subprocess.DEVNULL)
-    os.close(writer)
-    child.stdin.write(b"a,b\n")
-    child.stdin.flush()
-    got, deadline = b"", time.monotonic() + wait
-    while b"b" not in got and time.monotonic() < deadline:
-        if select.select([reader], [], [], max(0, deadline - time.monotonic()))[0]:
-            try:
-                chunk = os.read(reader, 100)
-            except OSError:  # the terminal is closed
-                break
-            if not chunk:
-                break
-            got += chunk
-    child.stdin.close()
-    child.wait()
-    os.close(reader)
-    return got
-
-for name, args, terminal, want_b in [
-    ("terminal, -f 2", ["-f", "2"], True, True),
-    ("terminal, -0 -f 2", ["-0", "-f", "2"], True, True),
-    ("terminal, tokens", [], True, True),
-    ("pipe, -f 2", ["-f", "2"], False, False),
-]:
-    # On a terminal, long enough for a loaded machine to start the program; on
-    # a pipe, the output must not come however long one waits.
-    got = first_output(args, terminal, 20 if terminal else 1)
-    ok = (b"b" in got) == want_b
-    print(("PASS " if ok else "FAIL ") + name + ("" if ok else f": before the input ended, {got!r}"))
-PY
-  while read -r verdict rest; do
-    case $verdict in
-    PASS) pass ;;
-    FAIL) fail "$rest" ;;
-    *) fail "terminal: $verdict $rest" ;;
-    esac
-  done <"$tmp/pty"
+  early "terminal, tokens" true true 'p,q' 'p\\,q\n'
+  early "terminal, -f" true true 'a;c' 'a,b,c\n' -f 1,3 --output-delimiter=';'
+  early "terminal, -0" true true 'p,q' 'p\\,q\n' -0
+  early "pipe" false false 'p,q' 'p\\,q\n'
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"
