@@ -235,8 +235,8 @@ row "version" 0 '' "$("${prog[@]}" --version)\n" '' --version
 grep -q '^stresep-split (stresep) [0-9]' < <("${prog[@]}" --version) && passed=$((passed + 1)) ||
   { failed=$((failed + 1)) && echo "FAIL version line"; }
 # --help names every long option the program takes.
-for option in delimiters escape fields output-delimiter json null zero-terminated sample help \
-  version; do
+for option in delimiters delimiter-bytes escape fields complement output-delimiter only-delimited \
+  json null zero-terminated sample help version; do
   if "${prog[@]}" --help | grep -q -- "--$option"; then passed=$((passed + 1)); else
     failed=$((failed + 1)) && echo "FAIL --help lacks --$option"
   fi
