@@ -32,11 +32,11 @@
 
 #include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #endif
 
@@ -497,7 +497,8 @@ bool split_records(RecordReader &reader, const Options &opt, Place &at) {
   const bool per_record = opt.per_record;
   char *record;
   std::size_t len;
-  bool has_nul, ended;
+  bool has_nul;
+  bool ended;
   const bool lines = opt.in_end == '\n';
   while (reader.next(record, len, has_nul, ended)) {
     ++at.line;

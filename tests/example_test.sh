@@ -232,13 +232,14 @@ row "no --characters" 2 '' '' "there is no option '--characters'" --characters 1
 
 row "help" 0 '' "$("${prog[@]}" --help)\n" '' --help
 row "version" 0 '' "$("${prog[@]}" --version)\n" '' --version
-grep -q '^stresep-split (stresep) [0-9]' < <("${prog[@]}" --version) && passed=$((passed + 1)) ||
-  { failed=$((failed + 1)) && echo "FAIL version line"; }
+if grep -q '^stresep-split (stresep) [0-9]' < <("${prog[@]}" --version); then pass; else
+  fail "version line"
+fi
 # --help names every long option the program takes.
 for option in delimiters delimiter-bytes escape fields complement output-delimiter only-delimited \
   json null zero-terminated sample help version; do
-  if "${prog[@]}" --help | grep -q -- "--$option"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)) && echo "FAIL --help lacks --$option"
+  if "${prog[@]}" --help | grep -q -- "--$option"; then pass; else
+    fail "--help lacks --$option"
   fi
 done
 
@@ -246,8 +247,8 @@ done
 head -c 3000000 /dev/zero | tr '\0' 'x' >"$tmp/long"
 printf ',end\n' >>"$tmp/long"
 got=$("${prog[@]}" "$tmp/long" | wc -c)
-if [ "$got" = $((3000000 + 1 + 4)) ]; then passed=$((passed + 1)); else
-  failed=$((failed + 1)) && echo "FAIL long line: $got bytes out"
+if [ "$got" = $((3000000 + 1 + 4)) ]; then pass; else
+  fail "long line: $got bytes out"
 fi
 
 # Standard output and standard error to one file: each message comes after
