@@ -8,12 +8,15 @@
 // line, or with -z ends at a NUL byte), splits each at the bytes of DELIMS
 // (default ",") honouring the escape byte ESC (default "\"; -e "" for none),
 // and prints the tokens, one output record each. With -f, it prints the chosen
-// fields of each record as one output record, joined by the output delimiter
-// and escaped so that the output splits back into the same fields; with
-// --json, one JSON array per record. -0 ends each output record with NUL
-// instead of LF. --sample splits a built-in sample instead of any file. Exit
-// status: 0; 1 if a file could not be read or written, a line held a NUL byte,
-// or a field could not be written back; 2 for a usage error.
+// fields of each record (or with --complement the others) as one output
+// record, joined by the output delimiter and escaped so that the output splits
+// back into the same fields; with --json, one JSON array per record. -s leaves
+// out the records that hold no delimiter. -0 ends each output record with NUL
+// instead of LF. --sample splits a built-in sample instead of any file.
+// Standard output is written in large blocks, or after each record when it is
+// a terminal; a message to standard error is written after the output before
+// it. Exit status: 0; 1 if a file could not be read or written, a line held a
+// NUL byte, or a field could not be written back; 2 for a usage error.
 #include <stresep.hpp>
 
 #include <algorithm>
@@ -29,8 +32,17 @@
 
 #include <fcntl.h>
 #include <getopt.h>
-#include <stdio_ext.h>
 #include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#endif
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
 
 #ifndef STRESEP_VERSION
 #define STRESEP_VERSION "unknown"
@@ -47,14 +59,20 @@ constexpr const char *kHelp =
     "NUL byte.\n"
     "\n"
     "  -d, --delimiters=DELIMS  delimiter bytes (default \",\"; \"\" keeps records\n"
-    "                           whole); a byte that is also ESC is an escape\n"
+    "                           whole); a byte that is also ESC is an escape; a\n"
+    "                           character of several bytes (in UTF-8) is refused\n"
+    "      --delimiter-bytes=DELIMS  as -d, but every byte of DELIMS is a\n"
+    "                           delimiter, even one of a multi-byte character\n"
     "  -e, --escape=ESC         escape byte (default \"\\\"; \"\" for none)\n"
     "  -f, --fields=LIST        print only these fields of each record, as one\n"
     "                           output record; LIST is N, N-M, N- or -M, joined by\n"
     "                           commas (\"1,3-4\"), numbered from 1; the fields come\n"
     "                           in input order, each once; give one -f only\n"
-    "      --output-delimiter=C with -f, join the fields with the byte C (default:\n"
-    "                           the first byte of DELIMS that is not ESC)\n"
+    "      --complement         with -f, print the fields that LIST does not name\n"
+    "      --output-delimiter=STRING  with -f, join the fields with STRING (\"\":\n"
+    "                           NUL, as in cut; default: the first byte of DELIMS\n"
+    "                           that is not ESC)\n"
+    "  -s, --only-delimited     leave out the records that hold no delimiter\n"
     "      --json               print one JSON array of strings per record (of the\n"
     "                           chosen fields with -f), in valid UTF-8\n"
     "  -0, --null               end each output record with NUL, not LF\n"
@@ -66,14 +84,17 @@ constexpr const char *kHelp =
     "      --version            show the version and exit\n"
     "\n"
     "Options may come anywhere; \"--\" ends them. With -f, each field is escaped\n"
-    "for DELIMS and the output delimiter, so the output splits back into the same\n"
-    "fields; with -e \"\" a field that holds one of them cannot be, and is reported.\n"
+    "for DELIMS and a one-byte output delimiter C, so the output splits back into\n"
+    "the same fields with -d C (or DELIMS, if it holds C) and the same ESC; with\n"
+    "-e \"\" a field that holds one of them cannot be, and is reported. A longer\n"
+    "output delimiter, or NUL, is not escaped: the output does not split back.\n"
     "Unlike cut, a record with no delimiter is one field (field 1), and a field\n"
     "that a record lacks is left out. Without -f or --json, the tokens of all\n"
     "records follow one another, one output record each; with them, each input\n"
     "record gives one output record, so -0 keeps records apart: a NUL ends each.\n"
-    "A CR before the LF is not part of the last token. Without -z, a NUL byte\n"
-    "ends a line early, and is reported.\n"
+    "A CR just before the LF that ends a line is not part of its last token. Without\n"
+    "-z, a NUL byte ends a line early, and is reported. There is no -b or -c: once\n"
+    "escapes are removed, the bytes of the input are not those of the tokens.\n"
     "\n"
     "Exit status: 0 on success; 1 if a file could not be read or written, a line\n"
     "held a NUL byte or a field could not be written back; 2 for a usage error.\n";
@@ -98,9 +119,13 @@ struct Options {
   char in_end = '\n';  // ends an input record
   char out_end = '\n'; // ends an output record
   bool sample = false;
-  std::vector<Range> fields;  // empty: every token
-  std::size_t last_field = 0; // the highest field chosen (SIZE_MAX: open-ended)
-  char out_delim = ',';       // joins the fields with -f
+  bool only_delimited = false;       // -s
+  bool complement = false;           // the fields that `fields` does not name
+  std::vector<Range> fields;         // empty: every token
+  std::size_t last_field = 0;        // the highest field named (SIZE_MAX: open-ended)
+  std::size_t stop_after = SIZE_MAX; // no field after this one is printed
+  bool per_record = false;           // write the output after each record
+  std::string out_delim = ",";       // joins the fields with -f
   // With -f: escapes a field for the delimiters it is read back with.
   stresep_escaper escaper{"", 0};
   // Splits as stresep() does, without moving the rest of the record: a long
@@ -108,6 +133,58 @@ struct Options {
   // escapes.
   stresep_splitter splitter{",", '\\'};
 };
+
+// Writes a whole buffer to a file descriptor; false, with errno set, if it
+// cannot.
+bool write_all(int fd, const char *p, std::size_t n) {
+  while (n > 0) {
+#ifdef _WIN32
+    const int chunk = _write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
+#else
+    const ssize_t chunk = write(fd, p, n);
+#endif
+    if (chunk < 0 && errno == EINTR)
+      continue;
+    if (chunk <= 0) {
+      if (chunk == 0)
+        errno = EIO;
+      return false;
+    }
+    p += chunk;
+    n -= static_cast<std::size_t>(chunk);
+  }
+  return true;
+}
+
+// Standard output is gathered in a string and written in blocks of kBlock
+// bytes, or after each record when it is a terminal, where a user waits for
+// each line; stdio is not used for it. A message to standard error is written
+// after what is gathered before it.
+//
+// Whole blocks, as stdio writes them: a pipe holds 64 KiB, and a write a few
+// bytes longer waits for the reader twice (stresep-split -f 2 into a pipe took
+// 1.15 times as long with writes of 64 KiB and a record).
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+// Writes out the first n bytes of `pending` and removes them. A write error
+// is reported, and ends the program with status 1.
+void write_out(std::string &pending, std::size_t n) {
+  if (!write_all(STDOUT_FILENO, pending.data(), n)) {
+    std::fprintf(stderr, "stresep-split: write error: %s\n", std::strerror(errno));
+    std::exit(1);
+  }
+  pending.erase(0, n);
+}
+
+void flush(std::string &pending) {
+  write_out(pending, pending.size());
+}
+
+// Writes "stresep-split: TEXT" to standard error. Flush what is gathered for
+// standard output first, so that the two stay in order in one file.
+void warn(const std::string &text) {
+  std::fprintf(stderr, "stresep-split: %s\n", text.c_str());
+}
 
 // Where a problem with the input is reported from.
 struct Place {
@@ -117,7 +194,7 @@ struct Place {
 };
 
 void report(Place &at, const char *what) {
-  std::fprintf(stderr, "stresep-split: %s:%zu: %s\n", at.file, at.line, what);
+  warn(std::string(at.file) + ":" + std::to_string(at.line) + ": " + what);
   at.failed = true;
 }
 
@@ -173,9 +250,9 @@ std::string parse_fields(std::string_view list, Options &opt) {
 }
 
 bool chosen(const Options &opt, std::size_t field) {
-  return opt.fields.empty() ||
-         std::any_of(opt.fields.begin(), opt.fields.end(),
-                     [&](const Range &r) { return field >= r.first && field <= r.last; });
+  return std::any_of(opt.fields.begin(), opt.fields.end(), [&](const Range &r) {
+           return field >= r.first && field <= r.last;
+         }) != opt.complement;
 }
 
 // The length of the valid UTF-8 sequence at s, or 0 if there is none.
@@ -232,26 +309,26 @@ void append_json_string(std::string &out, const char *s) {
   out += '"';
 }
 
-// Writes out what the records before have gathered in `out`.
-void flush(std::string &out) {
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  out.clear();
-}
-
-// Splits one record, without its terminator, in place, and adds what it
-// prints to `out`, which is written out in large blocks.
-void split_record(char *record, std::size_t len, const Options &opt, Place &at, std::string &out) {
-  if (opt.in_end == '\n' && len > 0 && record[len - 1] == '\r')
-    record[len - 1] = '\0';
+// Splits one record in place and adds what it prints to `out`. Returns false
+// when a field could not be written back: it is written as it is.
+bool split_record(char *record, const Options &opt, std::string &out) {
+  // In locals: a byte stored in the record or `out` could be any of opt's.
+  const Format format = opt.format;
+  const std::size_t stop_after = opt.stop_after;
   char *cursor = record;
+  char *token = opt.splitter.next(&cursor);
+  if (opt.only_delimited && cursor == nullptr)
+    return true; // the first token ends the record: it holds no delimiter
+  bool written_back = true;
   bool first = true;
-  if (opt.format == Format::kJson)
+  if (format == Format::kJson)
     out += '[';
   std::size_t field = 0;
-  while (char *token = opt.splitter.next(&cursor)) {
-    if (!chosen(opt, ++field))
+  for (; token != nullptr; token = opt.splitter.next(&cursor)) {
+    ++field;
+    if (!opt.fields.empty() && !chosen(opt, field))
       continue;
-    switch (opt.format) {
+    switch (format) {
     case Format::kTokens:
       out += token;
       out += opt.out_end;
@@ -260,7 +337,7 @@ void split_record(char *record, std::size_t len, const Options &opt, Place &at, 
       if (!first)
         out += opt.out_delim;
       if (!opt.escaper.append(out, token)) {
-        report(at, "a field holds a delimiter and there is no escape: written as it is");
+        written_back = false;
         out += token;
       }
       break;
@@ -271,15 +348,60 @@ void split_record(char *record, std::size_t len, const Options &opt, Place &at, 
       break;
     }
     first = false;
-    if (field >= opt.last_field && !opt.fields.empty())
+    if (field >= stop_after)
       break; // no later field is chosen
   }
-  if (opt.format == Format::kJson)
+  if (format == Format::kJson)
     out += ']';
-  if (opt.format != Format::kTokens)
+  if (format != Format::kTokens)
     out += opt.out_end;
-  if (out.size() >= std::size_t{1} << 16)
-    flush(out);
+  return written_back;
+}
+
+#ifdef _WIN32
+// A UTF-8 string as Windows' UTF-16.
+std::wstring widen(const char *s) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring w(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+  w.pop_back(); // the NUL
+  return w;
+}
+
+// The arguments in UTF-8, from the UTF-16 that Windows keeps: the bytes the
+// program sees on a system whose locale is UTF-8, whatever the code page.
+std::vector<std::string> utf8_arguments() {
+  int argc = 0;
+  wchar_t **wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 0; wargv != nullptr && i < argc; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+    if (n > 0)
+      WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, arg.data(), n, nullptr, nullptr);
+    arg.pop_back();
+    args.push_back(std::move(arg));
+  }
+  LocalFree(wargv);
+  return args;
+}
+#endif
+
+// Opens a file to read; -1, with errno set, if it cannot.
+int open_input(const char *path) {
+#ifdef _WIN32
+  const std::wstring name = widen(path);
+  const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY);
+  // Windows refuses to open a directory; elsewhere, reading it fails with
+  // EISDIR: the same message either way.
+  struct _stat64 st;
+  if (fd < 0 && errno == EACCES && _wstat64(name.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR))
+    errno = EISDIR;
+  return fd;
+#else
+  return open(path, O_RDONLY | O_CLOEXEC);
+#endif
 }
 
 // Reads the records of a file descriptor in large blocks, or of a string, and
@@ -297,9 +419,10 @@ public:
     eof_ = true;
   }
 
-  // The next record and its length, and whether it holds a NUL byte; false at
-  // the end, or on a read error (errno set, error() true).
-  bool next(char *&record, std::size_t &len, bool &has_nul) {
+  // The next record and its length, whether it holds a NUL byte, and whether
+  // its terminator ended it (not the end of the input); false at the end, or
+  // on a read error (errno set, error() true).
+  bool next(char *&record, std::size_t &len, bool &has_nul, bool &ended) {
     for (;;) {
       char *start = buf_.data() + begin_;
       auto *stop_at = static_cast<char *>(std::memchr(start, end_byte_, end_ - begin_));
@@ -323,6 +446,7 @@ public:
       buf_[stop] = '\0'; // the terminator, or at the end the byte kept free for this
       record = start;
       len = stop - begin_;
+      ended = stop_at != nullptr;
       begin_ = stop_at != nullptr ? stop + 1 : end_;
       return true;
     }
@@ -337,9 +461,17 @@ private:
     begin_ = 0;
     if (buf_.size() - end_ < 2)
       buf_.resize(buf_.size() * 2);
+    const std::size_t room = buf_.size() - end_ - 1;
+#ifdef _WIN32
+    int n;
+    do
+      n = _read(fd_, buf_.data() + end_,
+                static_cast<unsigned>(std::min<std::size_t>(room, 1U << 30)));
+#else
     ssize_t n;
     do
-      n = read(fd_, buf_.data() + end_, buf_.size() - end_ - 1);
+      n = read(fd_, buf_.data() + end_, room);
+#endif
     while (n < 0 && errno == EINTR);
     if (n > 0)
       end_ += static_cast<std::size_t>(n);
@@ -359,17 +491,30 @@ private:
 // Splits every record that `reader` gives; false, with errno set, on a read
 // error.
 bool split_records(RecordReader &reader, const Options &opt, Place &at) {
+  // A local whose address is not taken: the bytes stored in the record are not
+  // taken to change it.
   std::string out;
+  const bool per_record = opt.per_record;
   char *record;
   std::size_t len;
   bool has_nul;
-  while (reader.next(record, len, has_nul)) {
+  bool ended;
+  const bool lines = opt.in_end == '\n';
+  while (reader.next(record, len, has_nul, ended)) {
     ++at.line;
-    if (has_nul) {
+    // Only a CR that an LF follows: one at the very end of the input is kept.
+    if (len > 0 && record[len - 1] == '\r' && ended && lines)
+      record[len - 1] = '\0';
+    // A NUL byte ends the record for stresep: what follows it is left out.
+    const bool written_back = split_record(record, opt, out);
+    if (per_record || !written_back || has_nul)
+      flush(out);
+    else if (out.size() >= kBlock)
+      write_out(out, out.size() / kBlock * kBlock);
+    if (!written_back)
+      report(at, "a field holds a delimiter and there is no escape: written as it is");
+    if (has_nul)
       report(at, "a NUL byte ends the line early: the rest of the line is left out");
-      len = std::strlen(record);
-    }
-    split_record(record, len, opt, at, out);
   }
   flush(out);
   return !reader.error();
@@ -392,16 +537,33 @@ std::string quote_byte(char c) {
   return buf;
 }
 
-enum LongOnly { kOutputDelimiterOption = 256, kJsonOption, kSampleOption, kVersionOption };
+enum LongOnly {
+  kOutputDelimiterOption = 256,
+  kDelimiterBytesOption,
+  kComplementOption,
+  kJsonOption,
+  kSampleOption,
+  kVersionOption
+};
+
+// What cut does with bytes and characters has no meaning here.
+int no_bytes_or_characters(const std::string &option) {
+  return usage_error("there is no option '" + option +
+                     "': stresep-split cuts fields (-f) only, since once escapes are removed "
+                     "the bytes and characters of the input are not those of the tokens");
+}
 
 // Parses the command line into opt; returns -1, or the exit status. `first`
 // is then the index of the first file in argv.
 int parse_options(int argc, char **argv, Options &opt, int &first) {
   static const option longs[] = {
       {"delimiters", required_argument, nullptr, 'd'},
+      {"delimiter-bytes", required_argument, nullptr, kDelimiterBytesOption},
       {"escape", required_argument, nullptr, 'e'},
       {"fields", required_argument, nullptr, 'f'},
+      {"complement", no_argument, nullptr, kComplementOption},
       {"output-delimiter", required_argument, nullptr, kOutputDelimiterOption},
+      {"only-delimited", no_argument, nullptr, 's'},
       {"json", no_argument, nullptr, kJsonOption},
       {"null", no_argument, nullptr, '0'},
       {"zero-terminated", no_argument, nullptr, 'z'},
@@ -410,17 +572,20 @@ int parse_options(int argc, char **argv, Options &opt, int &first) {
       {"version", no_argument, nullptr, kVersionOption},
       {nullptr, 0, nullptr, 0},
   };
-  opterr = 0; // the messages are ours
+  opterr = 0; // the messages are ours, the same wherever getopt_long comes from
   bool fields_given = false;
   bool json = false;
-  int out_delim = -1; // -1: from DELIMS
+  bool delim_as_bytes = false;
+  const char *out_delim = nullptr; // null: from DELIMS
   for (;;) {
-    const int c = getopt_long(argc, argv, ":d:e:f:0zh", longs, nullptr);
+    const int c = getopt_long(argc, argv, ":d:e:f:s0zh", longs, nullptr);
     if (c == -1)
       break;
     switch (c) {
     case 'd':
+    case kDelimiterBytesOption:
       opt.delim = optarg;
+      delim_as_bytes = c == kDelimiterBytesOption;
       break;
     case 'e':
       if (std::strlen(optarg) > 1)
@@ -436,11 +601,14 @@ int parse_options(int argc, char **argv, Options &opt, int &first) {
       if (const std::string why = parse_fields(optarg, opt); !why.empty())
         return usage_error("invalid field list '" + std::string(optarg) + "': " + why);
       break;
+    case kComplementOption:
+      opt.complement = true;
+      break;
     case kOutputDelimiterOption:
-      if (std::strlen(optarg) != 1)
-        return usage_error("the output delimiter must be one byte, not \"" + std::string(optarg) +
-                           "\"");
-      out_delim = static_cast<unsigned char>(*optarg);
+      out_delim = optarg;
+      break;
+    case 's':
+      opt.only_delimited = true;
       break;
     case kJsonOption:
       json = true;
@@ -455,21 +623,33 @@ int parse_options(int argc, char **argv, Options &opt, int &first) {
       opt.sample = true;
       break;
     case 'h':
-      std::printf("%s%s", kUsage, kHelp);
+    case kVersionOption: {
+      std::string text = c == 'h' ? std::string(kUsage) + kHelp
+                                  : "stresep-split (stresep) " STRESEP_VERSION
+                                    "\nBSD 2-Clause licence: see the LICENSE file of the source.\n";
+      flush(text);
       return 0;
-    case kVersionOption:
-      std::printf("stresep-split (stresep) %s\nBSD 2-Clause licence: see the LICENSE file of the "
-                  "source.\n",
-                  STRESEP_VERSION);
-      return 0;
-    case ':':
-      return usage_error("option '" + std::string(argv[optind - 1]) + "' needs an argument");
+    }
+    case ':': {
+      const std::string arg = argv[optind - 1];
+      // mingw-w64's getopt_long, unlike glibc's, comes here for a value given
+      // to a long option that takes none.
+      if (arg.substr(0, 2) == "--" && arg.find('=') != std::string::npos)
+        return usage_error("option '" + arg.substr(0, arg.find('=')) + "' takes no value");
+      return usage_error("option '" + arg + "' needs an argument");
+    }
     default: { // '?'
       const std::string arg = argv[optind - 1];
-      if (arg.substr(0, 2) != "--")
+      if (arg.substr(0, 2) != "--") {
+        if (optopt == 'b' || optopt == 'c')
+          return no_bytes_or_characters("-" + std::string(1, static_cast<char>(optopt)));
         return usage_error("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+      }
+      const std::string name = arg.substr(0, arg.find('='));
       if (optopt != 0) // a value given to a long option that takes none
-        return usage_error("option '" + arg.substr(0, arg.find('=')) + "' takes no value");
+        return usage_error("option '" + name + "' takes no value");
+      if (name == "--bytes" || name == "--characters")
+        return no_bytes_or_characters(name);
       return usage_error("unknown option '" + arg + "'");
     }
     }
@@ -477,12 +657,29 @@ int parse_options(int argc, char **argv, Options &opt, int &first) {
   first = optind;
   if (opt.sample && first < argc)
     return usage_error("--sample reads no file, but '" + std::string(argv[first]) + "' was given");
-  if (out_delim >= 0 && !fields_given)
+  if (out_delim != nullptr && !fields_given)
     return usage_error("--output-delimiter needs -f");
+  if (opt.complement && !fields_given)
+    return usage_error("--complement needs -f");
+  if (!opt.fields.empty() && !opt.complement)
+    opt.stop_after = opt.last_field;
   if (json)
     opt.format = Format::kJson;
   else if (fields_given)
     opt.format = Format::kFields;
+
+  // A delimiter is a byte: a character of several bytes would split at each
+  // of them. UTF-8 tells them, whatever the locale, so that a script behaves
+  // the same in the C locale and on Windows.
+  if (!delim_as_bytes) {
+    const auto *s = reinterpret_cast<const unsigned char *>(opt.delim.c_str());
+    for (; *s != '\0'; ++s)
+      if (const std::size_t n = utf8_length(s); n > 1)
+        return usage_error("the delimiter '" + std::string(reinterpret_cast<const char *>(s), n) +
+                           "' is a character of " + std::to_string(n) +
+                           " bytes, and delimiters are bytes: to split at each of its bytes, "
+                           "give them with --delimiter-bytes");
+  }
 
   // A byte of DELIMS that is also the escape is always an escape, never a
   // delimiter: the output delimiter comes from the others.
@@ -490,17 +687,24 @@ int parse_options(int argc, char **argv, Options &opt, int &first) {
   for (const char c : opt.delim)
     if (!(opt.esc != 0 && c == static_cast<char>(opt.esc)) && delims.find(c) == std::string::npos)
       delims += c;
-  if (out_delim < 0 && !delims.empty())
-    out_delim = static_cast<unsigned char>(delims[0]);
-  if (opt.format == Format::kFields && out_delim >= 0) {
-    opt.out_delim = static_cast<char>(out_delim);
-    if (opt.esc != 0 && opt.out_delim == static_cast<char>(opt.esc))
-      return usage_error("the output delimiter " + quote_byte(opt.out_delim) +
+  // With no delimiter but the escape, the default "," is never printed: a
+  // record is one field.
+  const bool joins = out_delim != nullptr || !delims.empty();
+  if (out_delim != nullptr)
+    opt.out_delim = *out_delim != '\0' ? out_delim : std::string(1, '\0'); // "" is NUL, as in cut
+  else if (!delims.empty())
+    opt.out_delim = delims.substr(0, 1);
+  // A one-byte output delimiter is a delimiter the output splits back at: a
+  // field is escaped for it too. A longer one, or NUL, only joins.
+  if (opt.format == Format::kFields && joins && opt.out_delim.size() == 1 &&
+      opt.out_delim[0] != '\0') {
+    const char c = opt.out_delim[0];
+    if (opt.esc != 0 && c == static_cast<char>(opt.esc))
+      return usage_error("the output delimiter " + quote_byte(c) +
                          " is the escape: the fields could not be read back; choose another "
                          "with --output-delimiter or -e");
-    // A field is escaped for the delimiters it is read back with.
-    if (delims.find(opt.out_delim) == std::string::npos)
-      delims += opt.out_delim;
+    if (delims.find(c) == std::string::npos)
+      delims += c;
   }
   opt.escaper = stresep_escaper(delims.c_str(), opt.esc);
   opt.splitter = stresep_splitter(opt.delim.c_str(), opt.esc);
@@ -510,13 +714,27 @@ int parse_options(int argc, char **argv, Options &opt, int &first) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+  // The bytes as they are: no CR written before an LF, none read away.
+  _setmode(STDIN_FILENO, _O_BINARY);
+  _setmode(STDOUT_FILENO, _O_BINARY);
+  _setmode(STDERR_FILENO, _O_BINARY);
+  std::vector<std::string> args = utf8_arguments();
+  std::vector<char *> arg_pointers;
+  for (std::string &arg : args)
+    arg_pointers.push_back(arg.data());
+  arg_pointers.push_back(nullptr);
+  if (!args.empty()) {
+    argc = static_cast<int>(args.size());
+    argv = arg_pointers.data();
+  }
+#endif
   Options opt;
+  opt.per_record = isatty(STDOUT_FILENO) != 0;
   int first = 0;
   if (const int status = parse_options(argc, argv, opt, first); status >= 0)
     return status;
 
-  // One thread writes: stdio need not lock for each call.
-  __fsetlocking(stdout, FSETLOCKING_BYCALLER);
   int status = 0;
   if (opt.sample) {
     std::string sample = kSample;
@@ -531,7 +749,7 @@ int main(int argc, char **argv) {
     const int count = first < argc ? argc - first : 1;
     for (int i = 0; i < count; ++i) {
       const bool is_stdin = std::strcmp(files[i], "-") == 0;
-      const int fd = is_stdin ? STDIN_FILENO : open(files[i], O_RDONLY | O_CLOEXEC);
+      const int fd = is_stdin ? STDIN_FILENO : open_input(files[i]);
       Place at{is_stdin ? "standard input" : files[i]};
       bool ok = fd >= 0;
       if (ok) {
@@ -539,17 +757,14 @@ int main(int argc, char **argv) {
         ok = split_records(reader, opt, at);
       }
       if (!ok) {
-        std::fprintf(stderr, "stresep-split: %s: %s\n", at.file, std::strerror(errno));
+        const int error = errno;
+        warn(std::string(at.file) + ": " + std::strerror(error));
         status = 1;
       }
       status |= at.failed;
       if (fd >= 0 && !is_stdin)
         close(fd);
     }
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "stresep-split: write error: %s\n", std::strerror(errno));
-    status = 1;
   }
   return status;
 }

@@ -3,24 +3,42 @@
 # Drives the stresep-split example through a table of invocations: input,
 # arguments, and the exit status, standard output and standard error expected.
 # Usage: example_test.sh PROGRAM [EMULATOR...]
+# A PROGRAM named *.exe is a Windows program (run under wine): the rows that
+# cannot apply there are skipped, each with its reason.
 set -uo pipefail
 prog=("${@:2}" "$1")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
+passed=0 failed=0 skipped=0
+windows=false
+case $1 in *.exe) windows=true ;; esac
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)) && echo "FAIL $*"; }
+skip() { skipped=$((skipped + 1)) && echo "SKIP $1: $2"; }
+# On Windows, a command line is UTF-16 text: a byte that is not UTF-8 cannot
+# be given in an argument.
+not_utf8_arg="a byte that is not UTF-8 cannot be passed in a Windows command line"
 
 # row NAME STATUS INPUT STDOUT STDERR [ARGS...]: runs the program with ARGS
 # on INPUT and compares its exit status and standard output exactly. INPUT
 # and STDOUT are printf %b strings. STDERR is a grep pattern that standard
 # error must match, or "" when it must be empty.
 row() {
+  local want
+  want=$(printf '%b' "$4" | od -An -c)
+  check "$1" "$2" "$3" "$want" "${@:5}"
+}
+
+# check NAME STATUS INPUT STDOUT STDERR [ARGS...]: as row, with STDOUT as
+# od -An -c prints it.
+check() {
   local name=$1 status=$2 input=$3 want=$4 err=$5
   shift 5
   local got rc
   # With pipefail, the status is the program's: printf and od succeed.
   got=$(printf '%b' "$input" | "${prog[@]}" "$@" 2>"$tmp/stderr" | od -An -c)
   rc=$?
-  want=$(printf '%b' "$want" | od -An -c)
   local why=""
   [ "$rc" = "$status" ] || why+=" status $rc (want $status);"
   [ "$got" = "$want" ] || why+=" output differs;"
@@ -30,16 +48,19 @@ row() {
     grep -q -- "$err" "$tmp/stderr" || why+=" standard error lacks '$err';"
   fi
   if [ -z "$why" ]; then
-    passed=$((passed + 1))
+    pass
   else
-    failed=$((failed + 1))
-    echo "FAIL $name:$why"
+    fail "$name:$why"
     echo "  args: $*"
     echo "  got: $got"
     echo "  want: $want"
     sed 's/^/  stderr: /' "$tmp/stderr"
   fi
 }
+
+# A first run under an emulator may set it up and say so on standard error
+# (wine makes its prefix): it is not a row.
+"${prog[@]}" --version >/dev/null 2>&1
 
 printf 'Ada,London\\, UK,42\nBob,Paris,7,extra\nsolo\n' >"$tmp/people"
 printf '1,2\n' >"$tmp/one"
@@ -57,10 +78,31 @@ row "attached values" 0 'x%;y;z\n' 'x;y\nz\n' '' '-d;' '-e%'
 row "long options" 0 'x%;y;z\n' 'x;y\nz\n' '' --delimiters=';' --escape '%'
 row "no escape" 0 'a\\,b\n' 'a\\\nb\n' '' -e ''
 row "no delimiters" 0 'a,b;c\n' 'a,b;c\n' '' -d ''
-row "high-byte escape" 0 'a\xe9,b\n' 'a,b\n' '' -e $'\xe9'
+if $windows; then skip "high-byte escape" "$not_utf8_arg"; else
+  row "high-byte escape" 0 'a\xe9,b\n' 'a,b\n' '' -e $'\xe9'
+fi
 row "stdin as -" 0 'p,q\n' 'p\nq\n' '' -
 row "escape and delimiter alike" 0 'a,b\n' 'ab\n' '' -e ,
 row "nul in a line" 1 'a,b\0hidden\nc\n' 'a\nb\nc\n' 'standard input:1: a NUL byte'
+
+# A CR is stripped only just before the LF that ends a line.
+row "CR at the end of the input" 0 'a,b\r' 'b\r\n' '' -f 2
+row "CR inside a line" 0 'a\r,b\n' 'a\r\nb\n' ''
+row "CR then a NUL" 1 'a,b\r\0c\n' 'b\r\n' 'standard input:1: a NUL byte' -f 2
+
+# -d takes bytes: a character of several (in UTF-8) is refused, whatever the
+# locale, unless --delimiter-bytes asks for its bytes.
+row "multi-byte delimiter" 2 'price\xe2\x86\x925\n' '' \
+  $'the delimiter \'\xe2\x86\x92\' is a character of 3 bytes.*--delimiter-bytes' -d $'\xe2\x86\x92'
+row "multi-byte among bytes" 2 '' '' $'the delimiter \'\xc3\xa9\' is a character of 2 bytes' \
+  -d $',\xc3\xa9;'
+row "--delimiter-bytes" 0 'price\xe2\x86\x925\xe2\x82\xac\n' 'price\n\n\n5\n\x82\xac\n' '' \
+  --delimiter-bytes=$'\xe2\x86\x92'
+row "-d after --delimiter-bytes" 2 '' '' "is a character of 3 bytes" \
+  --delimiter-bytes=$'\xe2\x86\x92' -d $'\xe2\x86\x92'
+if $windows; then skip "a high byte alone" "$not_utf8_arg"; else
+  row "a high byte alone" 0 'a\xe9b\xe2\n' 'a\nb\n\n' '' -d $'\xe9\xe2'
+fi
 
 # Options anywhere; "--" ends them.
 row "option after a file" 0 '' 'London\\, UK\nParis\n\n' '' "$people" -f 2
@@ -82,6 +124,61 @@ row "field not written back" 1 '' 'a;b;c\n' "$tmp/semi:1: a field holds a delimi
 row "-d ab -e a" 0 'xaybz\n' 'xybz\n' '' -d ab -e a -f 1,2
 row "-d ba -e a" 0 'xaybz\n' 'xybz\n' '' -d ba -e a -f 1,2
 row "escape as the only delimiter" 0 'a,b\n' 'ab\n' '' -d , -e , -f 1
+
+# The output splits back into the same fields when split at the output
+# delimiter; with the input's -d, it does not unless that holds it.
+printf 'a;b,c\\,d,e\n' >"$tmp/semi2"
+"${prog[@]}" -f 1,2 --output-delimiter=';' "$tmp/semi2" >"$tmp/semi-out"
+row "round trip at the output delimiter" 0 '' '["a;b","c,d"]\n' '' -d ';' --json "$tmp/semi-out"
+row "round trip with both" 0 '' '["a;b","c,d"]\n' '' -d ',;' --json "$tmp/semi-out"
+row "no round trip at the input's -d" 0 '' '["a;b;c,d"]\n' '' --json "$tmp/semi-out"
+
+# -s leaves out a record with no delimiter; an escaped one is none.
+row "-s fields" 0 'a,b\nsolo\nx\\,y\n\n,\n' 'b\n\n' '' -s -f 2
+row "-s tokens" 0 'a,b\nsolo\n' 'a\nb\n' '' --only-delimited
+row "-s json" 0 'a,b\nsolo\n' '["a","b"]\n' '' -s --json
+row "-s -d ''" 0 'a,b\n' '' '' -s -d ''
+
+# --complement: the fields that the list does not name, to the last.
+row "complement" 0 'a,b,c,d\nsolo\n' 'a,c,d\nsolo\n' '' -f 2 --complement
+row "complement of a range" 0 'a,b,c,d,e\n' 'a,d,e\n' '' -f 2-3 --complement
+row "complement of an open range" 0 'a,b,c\n' 'a\n' '' -f 2- --complement
+row "complement of field 1" 0 'a,b\\,x,c\nsolo\n' 'b\\,x,c\n\n' '' -f 1 --complement
+row "complement as json" 0 'a,b,c\n' '["a","c"]\n' '' -f 2 --complement --json
+row "complement and -s" 0 'a,b,c\nsolo\n' 'a,c\n' '' -f 2 --complement -s
+
+# An output delimiter of any length joins the fields ("" is NUL, as in cut);
+# only one byte long is it escaped in them.
+row "output delimiter of two bytes" 0 'a;b,c,d\n' 'a;b;;c\n' '' -f 1,2 --output-delimiter=';;'
+row "long output delimiter, escapes kept" 0 'a\\,b,c d\n' 'a\\,b :: c d\n' '' \
+  -f 1,2 --output-delimiter=' :: '
+row "empty output delimiter: NUL" 0 'a,b,c\n' 'a\0c\n' '' -f 1,3 --output-delimiter=''
+row "multi-byte output delimiter" 0 'a,b\n' 'a\xe2\x86\x92b\n' '' -f 1,2 \
+  --output-delimiter=$'\xe2\x86\x92'
+
+# On input with no escape, where the two programs' rules are the same (every
+# line holds a delimiter, or -s is given), the output is GNU cut's.
+if cut --version 2>/dev/null | grep -q GNU; then
+  cut_row() {
+    local name=$1 input=$2 want
+    shift 2
+    want=$(printf '%b' "$input" | cut "$@" | od -An -c)
+    check "as cut: $name" 0 "$input" "$want" '' "$@"
+  }
+  mixed='a,b,c\nsolo\n,\n\nx,y,z,w\n'
+  cut_row "-f 2" 'a,b,c\nd,e\n,\n' -d , -f 2
+  cut_row "-f 3-,1" 'a,b,c,d\ne,f\n' -d , -f 3-,1
+  cut_row "-s" "$mixed" -d , -f 2 -s
+  cut_row "-s, list" "$mixed" -d , -f 1,3- -s
+  cut_row "--complement" 'a,b,c,d\ne,f\n' -d , -f 2 --complement
+  cut_row "--complement, range" 'a,b,c,d,e\nf,g\n' -d , -f 2-3 --complement
+  cut_row "--complement -s" "$mixed" -d , -f 2- --complement -s
+  cut_row "long output delimiter" 'a b,c,d\ne,f\n' -d , -f 1,3 --output-delimiter=' :: '
+  cut_row "empty output delimiter" 'a:b:c\nd:e\n' -d : -f 1- --output-delimiter=''
+  cut_row "-z -s" 'a,b\nc\0solo\0d,e\0' -z -d , -f 2 -s
+else
+  skip "as cut" "GNU cut is not found"
+fi
 
 # -0 ends each output record with NUL; -z reads NUL-ended records too.
 row "-0 tokens" 0 'a,b\n\n' 'a\0b\0\0' '' -0
@@ -124,38 +221,128 @@ row "field list syntax" 2 '' '' "invalid field list '1,x': 'x' is not a field" -
 row "empty item" 2 '' '' "invalid field list '1,': an empty item" -f 1,
 row "decreasing range" 2 '' '' "'3-1' is a decreasing range" -f 3-1
 row "output delimiter alone" 2 '' '' "--output-delimiter needs -f" --output-delimiter=';'
-row "output delimiter too long" 2 '' '' 'must be one byte, not ";;"' -f 1 --output-delimiter=';;'
+row "complement alone" 2 '' '' "--complement needs -f" --complement
 row "output delimiter is the escape" 2 '' '' "the output delimiter '%' is the escape" \
   -f 1 -e % --output-delimiter=%
+# cut's -b and -c: no meaning once escapes are removed.
+row "no -b" 2 '' '' "there is no option '-b': stresep-split cuts fields (-f) only" -b 1
+row "no -c" 2 '' '' "there is no option '-c'" -c1-3
+row "no --bytes" 2 '' '' "there is no option '--bytes'" --bytes=1
+row "no --characters" 2 '' '' "there is no option '--characters'" --characters 1
 
 row "help" 0 '' "$("${prog[@]}" --help)\n" '' --help
 row "version" 0 '' "$("${prog[@]}" --version)\n" '' --version
-grep -q '^stresep-split (stresep) [0-9]' < <("${prog[@]}" --version) && passed=$((passed + 1)) ||
-  { failed=$((failed + 1)) && echo "FAIL version line"; }
+if grep -q '^stresep-split (stresep) [0-9]' < <("${prog[@]}" --version); then pass; else
+  fail "version line"
+fi
 # --help names every long option the program takes.
-for option in delimiters escape fields output-delimiter json null zero-terminated sample help \
-  version; do
-  if "${prog[@]}" --help | grep -q -- "--$option"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)) && echo "FAIL --help lacks --$option"
+for option in delimiters delimiter-bytes escape fields complement output-delimiter only-delimited \
+  json null zero-terminated sample help version; do
+  if "${prog[@]}" --help | grep -q -- "--$option"; then pass; else
+    fail "--help lacks --$option"
   fi
 done
-
-# A write error is reported, with status 1.
-if [ -w /dev/full ]; then
-  "${prog[@]}" --sample >/dev/full 2>"$tmp/stderr"
-  rc=$?
-  if [ "$rc" = 1 ] && grep -q 'write error' "$tmp/stderr"; then passed=$((passed + 1)); else
-    failed=$((failed + 1)) && echo "FAIL write error: status $rc, $(cat "$tmp/stderr")"
-  fi
-fi
 
 # A long line: no fixed buffer.
 head -c 3000000 /dev/zero | tr '\0' 'x' >"$tmp/long"
 printf ',end\n' >>"$tmp/long"
 got=$("${prog[@]}" "$tmp/long" | wc -c)
-if [ "$got" = $((3000000 + 1 + 4)) ]; then passed=$((passed + 1)); else
-  failed=$((failed + 1)) && echo "FAIL long line: $got bytes out"
+if [ "$got" = $((3000000 + 1 + 4)) ]; then pass; else
+  fail "long line: $got bytes out"
 fi
 
-echo "$passed passed, $failed failed"
+# Standard output and standard error to one file: each message comes after
+# the output of the records before it, as with cut.
+in_order() {
+  local name=$1 want=$2
+  shift 2
+  "${prog[@]}" "$@" </dev/null >"$tmp/both" 2>&1
+  if cmp -s "$tmp/both" <(printf '%b' "$want"); then pass; else
+    fail "in order: $name: got $(od -An -c "$tmp/both" | tr -s ' \n' ' ')"
+  fi
+}
+printf 'a,b\0x\nc,d\n' >"$tmp/with-nul"
+printf 'x;y,z\nu,v\n' >"$tmp/semi3"
+in_order "a missing file" "1\nstresep-split: $tmp/missing: No such file or directory\n3\n" \
+  -f 1 "$tmp/one" "$tmp/missing" "$tmp/two"
+in_order "a NUL byte" "1\na\nstresep-split: $tmp/with-nul:1: a NUL byte ends the line early: the rest \
+of the line is left out\nc\n" -f 1 "$tmp/one" "$tmp/with-nul"
+in_order "a field not written back" "x;y;z\nstresep-split: $tmp/semi3:1: a field holds a \
+delimiter and there is no escape: written as it is\nu;v\n" \
+  -e '' -f 1,2 --output-delimiter=';' "$tmp/semi3"
+in_order "a directory" "1\nstresep-split: $tmp: Is a directory\n3\n" \
+  -f 1 "$tmp/one" "$tmp" "$tmp/two"
+
+# Every write error is reported once, with the program's name, status 1:
+# from --help and --version, from output held to the end, from the first
+# block of a long output, and before a message.
+if [ -w /dev/full ]; then
+  while read -r -a args; do
+    "${prog[@]}" "${args[@]}" </dev/null >/dev/full 2>"$tmp/stderr"
+    rc=$?
+    if [ "$rc" = 1 ] && [ "$(grep -c '^stresep-split: write error: ' "$tmp/stderr")" = 1 ] &&
+      [ "$(wc -l <"$tmp/stderr")" = 1 ]; then pass; else
+      fail "write error with ${args[*]}: status $rc, $(cat "$tmp/stderr")"
+    fi
+  done <<LIST
+--help
+--version
+--sample
+-f 2 $people
+$tmp/long
+-f 1 $tmp/one $tmp/missing
+LIST
+else
+  skip "write errors" "no /dev/full"
+fi
+
+# To a terminal, each record's output is written as soon as the record is
+# split, with or without a newline; to a pipe, output is held until the input
+# ends (or a block is full). The program's input is a FIFO that is kept open
+# after one record; the terminal comes from script (util-linux), and is only
+# the program's output (wine would take an input from it for a console's).
+# early NAME TERMINAL ARRIVES WANT INPUT ARGS...: whether WANT (a fixed
+# string) comes out before the input ends is ARRIVES (true or false).
+early() {
+  local name=$1 terminal=$2 arrives=$3 want=$4 input=$5
+  shift 5
+  rm -f "$tmp/fifo" "$tmp/early"
+  mkfifo "$tmp/fifo"
+  if $terminal; then
+    script -q -e -c "$(printf '%q ' "${prog[@]}" "$@") <$(printf '%q' "$tmp/fifo")" /dev/null \
+      </dev/null >"$tmp/early" 2>&1 &
+  else
+    "${prog[@]}" "$@" <"$tmp/fifo" >"$tmp/early" 2>&1 &
+  fi
+  local pid=$! waited=0
+  exec 3>"$tmp/fifo"
+  printf '%b' "$input" >&3
+  # On a terminal, long enough for a loaded machine to start the program; to
+  # a pipe, the output must not come however long one waits.
+  local limit=200
+  $terminal || limit=10
+  while ! grep -qF -- "$want" "$tmp/early" && [ "$waited" -lt "$limit" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  local got=false
+  grep -qF -- "$want" "$tmp/early" && got=true
+  exec 3>&-
+  wait "$pid"
+  local rc=$?
+  if [ "$got" = "$arrives" ] && [ "$rc" = 0 ] && grep -qF -- "$want" "$tmp/early"; then pass; else
+    fail "$name: before the input ended, '$want' came out: $got (want $arrives); status $rc;" \
+      "output $(od -An -c "$tmp/early" | tr -s ' \n' ' ')"
+  fi
+}
+if ! command -v script >/dev/null; then
+  skip "terminal" "no script (util-linux)"
+else
+  early "terminal, tokens" true true 'p,q' 'p\\,q\n'
+  early "terminal, -f" true true 'a;c' 'a,b,c\n' -f 1,3 --output-delimiter=';'
+  early "terminal, -0" true true 'p,q' 'p\\,q\n' -0
+  early "pipe" false false 'p,q' 'p\\,q\n'
+fi
+
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]
