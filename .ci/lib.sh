@@ -14,8 +14,10 @@ need() {
     -o DPkg::Lock::Timeout=600 "${missing[@]}"
 }
 
-# step TEXT...: the heading of one job in the log.
-step() { printf '\n=== %s\n' "$*"; }
+# step TEXT...: the heading of one job in the log, with the seconds since
+# CI began (CI_START, set by the first script that sources this file).
+export CI_START=${CI_START:-$(date +%s)}
+step() { printf '\n=== %s [%d s]\n' "$*" $(($(date +%s) - CI_START)); }
 
 # fail TEXT...: says what failed and stops.
 fail() {
