@@ -9,8 +9,9 @@
  *  - every short string over a few bytes, and random longer ones, split to the
  *    end beside the plain definition (the reference below), with the
  *    terminator against an inaccessible page (a read past it faults) and on a
- *    read-only page (writing it faults). The pages are mmap's, or on Cortex-M
- *    (bare metal, no mmap) a region of the MPU, whose faults are caught here.
+ *    read-only page (writing it faults). The pages are mmap's (VirtualAlloc's
+ *    on Windows), or on Cortex-M (bare metal, no mmap) a region of the MPU,
+ *    whose faults are caught here.
  * Prints "c_cases: N passed, M failed" and exits 0 when all passed.
  */
 #define _DEFAULT_SOURCE /* MAP_ANONYMOUS */
@@ -33,8 +34,15 @@
 #else
 #define GUARD_WITH_MMAP 1
 #define GUARD_WITH_MPU 0
+#ifdef _WIN32
+/* Windows has no mmap: VirtualAlloc and VirtualProtect make the pages. */
+#include <windows.h>
+#define PROT_NONE PAGE_NOACCESS
+#define PROT_READ PAGE_READONLY
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 #endif
 
 /* A string literal and its size: its bytes through the implicit NUL. */
@@ -310,6 +318,25 @@ static void map_pages(void) {
   pages = arena;
   page_size = kPage;
   puts("c_cases: no guard pages on this core: the strings are split unguarded");
+}
+#elif defined(_WIN32)
+static void map_pages(void) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  page_size = info.dwPageSize;
+  pages = VirtualAlloc(NULL, 2 * page_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (pages == NULL) {
+    fprintf(stderr, "c_cases: VirtualAlloc: error %lu\n", (unsigned long)GetLastError());
+    exit(2);
+  }
+}
+
+static void protect_second_page(int prot) {
+  DWORD was;
+  if (!VirtualProtect(pages + page_size, page_size, (DWORD)prot, &was)) {
+    fprintf(stderr, "c_cases: VirtualProtect: error %lu\n", (unsigned long)GetLastError());
+    exit(2);
+  }
 }
 #else
 static void map_pages(void) {
