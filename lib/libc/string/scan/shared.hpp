@@ -129,19 +129,22 @@ inline unsigned first(const Bytes &m) {
   return 8 + static_cast<unsigned>(little ? std::countr_zero(hi) : std::countl_zero(hi)) / 8;
 }
 
-// The first c in the 64 bytes at p, which hold one.
-STRESEP_NOINLINE inline char *in64(char *p, char c) {
+// The first byte c in [p, q), at least 16 bytes, which hold one: 16 at a
+// time, the last 16 those that end at q. Out of line: where a span search
+// finds c past its first 16 bytes, the caller's work on it costs more than the
+// call. c comes as its value (byte_of): a char would be sign-extended at each
+// call, which took a register of the caller's for all its calls.
+STRESEP_NOINLINE inline char *first_of(char *p, char *q, unsigned c) {
   Bytes s = {};
   s += static_cast<unsigned char>(c);
-  for (unsigned i = 0; i < 48; i += 16) {
+  for (;; p += 16) {
+    if (q - p < 16)
+      p = q - 16;
     Bytes m;
-    marks16(m, p + i, s);
+    marks16(m, p, s);
     if (any(m))
-      return p + i + first(m);
+      return p + first(m);
   }
-  Bytes m;
-  marks16(m, p + 48, s);
-  return p + 48 + first(m);
 }
 
 // More than 64 bytes: 64 at a time, then the 64 that end at q.
@@ -163,7 +166,7 @@ STRESEP_NOINLINE inline char *far(char *p, char *q, char c) {
     d |= e;
     a |= d;
     if (any_of(a) != 0)
-      return in64(p, c);
+      return first_of(p, p + 64, byte_of(c));
     if (p + 64 == q)
       return q;
   }
@@ -243,9 +246,7 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     // The 16 bytes at p and the 16 before q.
     marks16(a, p, s);
     marks16(b, q - 16, s);
-    if (any_of(a | b) == 0)
-      return q;
-    return any(a) ? p + first(a) : q - 16 + first(b);
+    return any_of(a | b) == 0 ? q : first_of(p, q, byte_of(c));
   }
   if (n > 64)
     return far(p, q, c);
@@ -256,15 +257,7 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   marks16(b, p + 16, s);
   marks16(d, q - 32, s);
   marks16(e, q - 16, s);
-  if (any_of((a | b) | (d | e)) == 0)
-    return q;
-  if (any(a))
-    return p + first(a);
-  if (any(b))
-    return p + 16 + first(b);
-  if (any(d))
-    return q - 32 + first(d);
-  return q - 16 + first(e);
+  return any_of((a | b) | (d | e)) == 0 ? q : first_of(p, q, byte_of(c));
 }
 
 } // namespace lanes
