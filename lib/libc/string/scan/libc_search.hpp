@@ -50,17 +50,16 @@ STRESEP_ALWAYS_INLINE inline void copy_down(char *dst, const char *src, size_t n
   }
 }
 
-// Past 64 bytes, the C library's wider vectors win, call and all. The first
-// escape in the n bytes at p, or p + n, and p + n itself, the delimiter: both
-// come back in registers, so that the delimiter is kept for the next search
-// without living across the call.
+// Past 64 bytes, the C library's wider vectors win, call and all. The
+// delimiter at p + n, and the first escape before it or p + n: both come back
+// in registers, so that the delimiter is kept without living across the call.
 struct FarFound {
-  char *stop;
   char *delim;
+  char *stop;
 };
 STRESEP_NOINLINE inline FarFound find_escape_far(char *p, size_t n, char esc) {
   void *const e = memchr(p, esc, n);
-  return {e != nullptr ? static_cast<char *>(e) : p + n, p + n};
+  return {p + n, e != nullptr ? static_cast<char *>(e) : p + n};
 }
 
 template <bool kOne>
@@ -81,50 +80,7 @@ public:
       : delim_(delim), esc_(esc), next_delim_(ahead) {}
 
   // The first stop (a delimiter, the escape or the terminator) at or after p.
-  STRESEP_ALWAYS_INLINE char *find(char *p) { return find_stop<false>(p); }
-
-  Ahead ahead() const { return next_delim_; }
-
-  // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set.
-  void copy_to_stop(char *&w, char *&r) {
-    if (kOne && next_delim_ != nullptr && next_delim_ < r) {
-      // The byte kept was the delimiter found. What follows is most often
-      // short, a field with an escaped delimiter in it: its first bytes are
-      // tested and copied inline, and the library takes over past them.
-      const char d = delim_[0];
-      const char esc = esc_;
-      const unsigned high = max_of(byte_of(d), byte_of(esc));
-      for (size_t i = 0; i < kCopiedInline; ++i, ++r, ++w) {
-        const unsigned c = byte_of(*r);
-        if (c <= high && (c == byte_of(d) || c == byte_of(esc) || c == 0)) {
-          if (c != byte_of(esc))
-            next_delim_ = r;
-          return;
-        }
-        *w = *r;
-      }
-    }
-    char *const stop = find_stop<true>(r);
-    const size_t n = static_cast<size_t>(stop - r);
-    if (n <= 64)
-      copy_down(w, r, n);
-    else
-      memmove(w, r, n);
-    w += n;
-    r = stop;
-  }
-
-private:
-  // The span search takes 3 to 16 bytes as words: fewer instructions than a
-  // byte at a time in every cell measured, splat and all.
-  static constexpr bool kShortWords = true;
-  // Bytes copied inline after an escaped delimiter before handing over.
-  static constexpr size_t kCopiedInline = 16;
-
-  // find(), from the token's start or (kPastEscape) past an escape.
-  template <bool kPastEscape>
-  STRESEP_ALWAYS_INLINE char *find_stop(char *p) {
+  STRESEP_ALWAYS_INLINE char *find(char *p) {
     const char esc = esc_;
     if (esc == '\0')
       return find_delim(p);
@@ -150,31 +106,63 @@ private:
       next_delim_ = f.delim;
       return f.stop;
     }
-    return find_in_two_passes_inline<kPastEscape>(p);
+    return find_in_two_passes_inline(p);
   }
+
+  Ahead ahead() const { return next_delim_; }
+
+  // Copies the bytes from r up to the first stop to w, which is behind r, and
+  // advances both; r is left on the stop. The escape is set.
+  void copy_to_stop(char *&w, char *&r) {
+    if (kOne && next_delim_ != nullptr && next_delim_ < r) {
+      // The byte kept was the delimiter found. What follows is most often
+      // short, a field with an escaped delimiter in it: its first bytes are
+      // tested and copied inline, and the library takes over past them.
+      const char d = delim_[0];
+      const char esc = esc_;
+      const unsigned high = max_of(byte_of(d), byte_of(esc));
+      for (size_t i = 0; i < kCopiedInline; ++i, ++r, ++w) {
+        const unsigned c = byte_of(*r);
+        if (c <= high && (c == byte_of(d) || c == byte_of(esc) || c == 0)) {
+          if (c != byte_of(esc))
+            next_delim_ = r;
+          return;
+        }
+        *w = *r;
+      }
+    }
+    char *const stop = find(r);
+    const size_t n = static_cast<size_t>(stop - r);
+    if (n <= 64)
+      copy_down(w, r, n);
+    else
+      memmove(w, r, n);
+    w += n;
+    r = stop;
+  }
+
+private:
+  // The span search takes 3 to 16 bytes as words: fewer instructions than a
+  // byte at a time in every cell measured, splat and all.
+  static constexpr bool kShortWords = true;
+  // Bytes copied inline after an escaped delimiter before handing over.
+  static constexpr size_t kCopiedInline = 16;
 
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a
   // delimiter and the escape is the stop either way, and the core takes it for
   // an escape.
-  template <bool kPastEscape>
   STRESEP_ALWAYS_INLINE char *find_in_two_passes_inline(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_delim(p);
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
       return lanes::find<kShortWords>(p, p + n, esc_);
-    // memchr past 64 bytes. Past an escape, the delimiter is kept even when
-    // the stop is another escape: each escape's search ends at the next one,
-    // and a token costs its length whatever its escapes. From the token's
-    // start it is kept only when it is the stop, so that it need not live
-    // across the call (every call with an escape then saves fewer registers):
-    // a token with escapes has its end looked for twice at most.
+    // memchr past 64 bytes. The delimiter is kept even when the stop is an
+    // escape: each escape's search then ends at the next one, and a token
+    // costs its length whatever its escapes.
     const FarFound f = find_escape_far(p, n, esc_);
-    if constexpr (kPastEscape)
-      next_delim_ = f.delim;
-    else
-      next_delim_ = *f.stop != esc_ ? f.stop : nullptr;
+    next_delim_ = f.delim;
     return f.stop;
   }
   // The same, for more than three delimiters: out of line, so that the calls
@@ -189,7 +177,7 @@ private:
   find_in_two_passes(char *p, const char *delim, char esc,
                      char *known) { // NOLINT(readability-non-const-parameter)
     LibcSearchScan scan(delim, esc, known);
-    char *const stop = scan.find_in_two_passes_inline<true>(p);
+    char *const stop = scan.find_in_two_passes_inline(p);
     return {stop, scan.next_delim_};
   }
 

@@ -88,6 +88,18 @@ inline Word marks8(const char *p, char c) {
   memcpy(&w, p, sizeof w);
   return marks(w, c);
 }
+// The same, as a vector.
+inline void marks8(Bytes8 &m, const char *p, char c) {
+  Bytes8 v;
+  memcpy(&v, p, sizeof v);
+  m = v == static_cast<unsigned char>(c);
+}
+// The lanes of m as a word.
+inline Word word(const Bytes8 &m) {
+  Word w;
+  memcpy(&w, &m, sizeof w);
+  return w;
+}
 
 // Whether a lane of m (each all ones or zero) is set: both halves folded into
 // one, and one moved out. (__builtin_shuffle is GCC 11's spelling.)
@@ -230,13 +242,19 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
       if (a != 0)
         return p + first(a);
     }
-    const Word b = marks8(q - 8, c);
-    if (!kShortWords)
+    if (!kShortWords) {
+      const Word b = marks8(q - 8, c);
       return b != 0 ? q - 8 + first(b) : q;
-    const Word a = marks8(p, c);
-    if ((a | b) == 0)
+    }
+    // Both compared, and their marks joined, in vector lanes: one move out.
+    Bytes8 ma;
+    Bytes8 mb;
+    marks8(ma, p, c);
+    marks8(mb, q - 8, c);
+    if (word(ma | mb) == 0)
       return q;
-    return a != 0 ? p + first(a) : q - 8 + first(b);
+    const Word a = word(ma);
+    return a != 0 ? p + first(a) : q - 8 + first(word(mb));
   }
   Bytes s = {};
   s += static_cast<unsigned char>(c);
