@@ -144,9 +144,9 @@ inline unsigned first(const Bytes &m) {
 // The first byte c in [p, q), at least 16 bytes, which hold one: 16 at a
 // time, the last 16 those that end at q. Out of line: where a span search
 // finds c past its first 16 bytes, the caller's work on it costs more than the
-// call. c comes as its value (byte_of): a char would be sign-extended at each
-// call, which took a register of the caller's for all its calls.
-STRESEP_NOINLINE inline char *first_of(char *p, char *q, unsigned c) {
+// call. c comes as unsigned char: a char's sign extension at each call took a
+// register of the caller's on x86-64, an unsigned's zero extension on aarch64.
+STRESEP_NOINLINE inline char *first_of(char *p, char *q, unsigned char c) {
   Bytes s = {};
   s += static_cast<unsigned char>(c);
   for (;; p += 16) {
@@ -178,7 +178,7 @@ STRESEP_NOINLINE inline char *far(char *p, char *q, char c) {
     d |= e;
     a |= d;
     if (any_of(a) != 0)
-      return first_of(p, p + 64, byte_of(c));
+      return first_of(p, p + 64, static_cast<unsigned char>(c));
     if (p + 64 == q)
       return q;
   }
@@ -190,6 +190,15 @@ STRESEP_NOINLINE inline char *far(char *p, char *q, char c) {
 constexpr bool kCheapSplat = true;
 #else
 constexpr bool kCheapSplat = false;
+#endif
+// Whether the marks of two words are joined in vector lanes, with one move
+// out (x86-64: one instruction fewer than two moves), or moved out each:
+// GCC joins them in lanes itself on aarch64, where the join written out lays
+// out the shortest spans with a jump more.
+#ifdef __aarch64__
+constexpr bool kJoinInLanes = false;
+#else
+constexpr bool kJoinInLanes = true;
 #endif
 
 // The first byte c (not NUL) in the span [p, q), or q. Its bytes lie in the
@@ -242,19 +251,25 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
       if (a != 0)
         return p + first(a);
     }
-    if (!kShortWords) {
-      const Word b = marks8(q - 8, c);
+    const Word b = marks8(q - 8, c);
+    if (!kShortWords)
       return b != 0 ? q - 8 + first(b) : q;
+    if constexpr (kJoinInLanes) {
+      Bytes8 ma;
+      Bytes8 mb;
+      marks8(ma, p, c);
+      marks8(mb, q - 8, c);
+      const Word both = word(ma | mb);
+      if (both == 0)
+        return q;
+      // Where the first 8 hold none, both is the last 8's.
+      const Word a = word(ma);
+      return a != 0 ? p + first(a) : q - 8 + first(both);
     }
-    // Both compared, and their marks joined, in vector lanes: one move out.
-    Bytes8 ma;
-    Bytes8 mb;
-    marks8(ma, p, c);
-    marks8(mb, q - 8, c);
-    if (word(ma | mb) == 0)
+    const Word a = marks8(p, c);
+    if ((a | b) == 0)
       return q;
-    const Word a = word(ma);
-    return a != 0 ? p + first(a) : q - 8 + first(word(mb));
+    return a != 0 ? p + first(a) : q - 8 + first(b);
   }
   Bytes s = {};
   s += static_cast<unsigned char>(c);
@@ -264,7 +279,7 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     // The 16 bytes at p and the 16 before q.
     marks16(a, p, s);
     marks16(b, q - 16, s);
-    return any_of(a | b) == 0 ? q : first_of(p, q, byte_of(c));
+    return any_of(a | b) == 0 ? q : first_of(p, q, static_cast<unsigned char>(c));
   }
   if (n > 64)
     return far(p, q, c);
@@ -275,7 +290,7 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   marks16(b, p + 16, s);
   marks16(d, q - 32, s);
   marks16(e, q - 16, s);
-  return any_of((a | b) | (d | e)) == 0 ? q : first_of(p, q, byte_of(c));
+  return any_of((a | b) | (d | e)) == 0 ? q : first_of(p, q, static_cast<unsigned char>(c));
 }
 
 } // namespace lanes
