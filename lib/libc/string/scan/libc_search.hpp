@@ -51,15 +51,15 @@ STRESEP_ALWAYS_INLINE inline void copy_down(char *dst, const char *src, size_t n
 }
 
 // Past 64 bytes, the C library's wider vectors win, call and all. The
-// delimiter at p + n, and the first escape before it or p + n: both come back
-// in registers, so that the delimiter is kept without living across the call.
+// delimiter q, and the first escape in [p, q) or q: both come back in
+// registers, so that the delimiter is kept without living across the call.
 struct FarFound {
   char *delim;
   char *stop;
 };
-STRESEP_NOINLINE inline FarFound find_escape_far(char *p, size_t n, char esc) {
-  void *const e = memchr(p, esc, n);
-  return {p + n, e != nullptr ? static_cast<char *>(e) : p + n};
+STRESEP_NOINLINE inline FarFound find_escape_far(char *p, char *q, char esc) {
+  void *const e = memchr(p, esc, static_cast<size_t>(q - p));
+  return {q, e != nullptr ? static_cast<char *>(e) : q};
 }
 
 template <bool kOne>
@@ -161,7 +161,7 @@ private:
     // memchr past 64 bytes. The delimiter is kept even when the stop is an
     // escape: each escape's search then ends at the next one, and a token
     // costs its length whatever its escapes.
-    const FarFound f = find_escape_far(p, n, esc_);
+    const FarFound f = find_escape_far(p, next_delim_, esc_);
     next_delim_ = f.delim;
     return f.stop;
   }
