@@ -16,7 +16,8 @@
 namespace stresep_internal {
 namespace {
 
-// The bytes handed to the functions below since the last reset.
+// The bytes handed to the functions below since the last reset. Each build
+// calls only some of them (strchr where strchrnul is missing, ...).
 thread_local size_t g_library_bytes = 0;
 
 inline size_t through(const char *from, const char *found) {
@@ -25,42 +26,42 @@ inline size_t through(const char *from, const char *found) {
 
 #if (defined(STRESEP_USE_STRCHRNUL) && STRESEP_USE_STRCHRNUL) ||                                   \
     (!defined(STRESEP_USE_STRCHRNUL) && defined(__GLIBC__))
-inline char *strchrnul(char *p, int c) {
+[[maybe_unused]] inline char *strchrnul(char *p, int c) {
   char *const r = ::strchrnul(p, c);
   g_library_bytes += through(p, r);
   return r;
 }
 #endif
-inline char *strchr(char *p, int c) {
+[[maybe_unused]] inline char *strchr(char *p, int c) {
   char *const r = ::strchr(p, c);
   g_library_bytes += r != nullptr ? through(p, r) : ::strlen(p) + 1;
   return r;
 }
-inline void *memchr(void *p, int c, size_t n) {
+[[maybe_unused]] inline void *memchr(void *p, int c, size_t n) {
   void *const r = ::memchr(p, c, n);
   g_library_bytes += r != nullptr ? through(static_cast<char *>(p), static_cast<char *>(r)) : n;
   return r;
 }
-inline size_t strcspn(const char *p, const char *set) {
+[[maybe_unused]] inline size_t strcspn(const char *p, const char *set) {
   const size_t n = ::strcspn(p, set);
   g_library_bytes += n + 1;
   return n;
 }
-inline size_t strnlen(const char *p, size_t max) {
+[[maybe_unused]] inline size_t strnlen(const char *p, size_t max) {
   const size_t n = ::strnlen(p, max);
   g_library_bytes += n < max ? n + 1 : n;
   return n;
 }
-inline size_t strlen(const char *p) {
+[[maybe_unused]] inline size_t strlen(const char *p) {
   const size_t n = ::strlen(p);
   g_library_bytes += n + 1;
   return n;
 }
-inline void *memmove(void *dst, const void *src, size_t n) {
+[[maybe_unused]] inline void *memmove(void *dst, const void *src, size_t n) {
   g_library_bytes += n;
   return ::memmove(dst, src, n);
 }
-inline void *memset(void *p, int c, size_t n) {
+[[maybe_unused]] inline void *memset(void *p, int c, size_t n) {
   g_library_bytes += n;
   return ::memset(p, c, n);
 }
@@ -94,6 +95,10 @@ struct Scan {
   Splitter split;
 };
 #if STRESEP_GNU
+// The lane compare scan as this platform takes it, and the other way of its
+// one-delimiter search.
+template <bool kOne>
+using LaneCompare = stresep_internal::LaneCompareScan<kOne>;
 template <bool kOne>
 using LaneCompareOtherWay =
     stresep_internal::LaneCompareScan<kOne, !stresep_internal::lanes::kCheapSplat>;
@@ -102,7 +107,7 @@ const Scan kScans[] = {
     {"ByteLoopScan", next_token<stresep_internal::ByteLoopScan>},
 #if STRESEP_GNU
     {"LibcSearchScan", next_token<stresep_internal::LibcSearchScan>},
-    {"LaneCompareScan", next_token<stresep_internal::LaneCompareScan>},
+    {"LaneCompareScan", next_token<LaneCompare>},
     {"LaneCompareScanOtherWay", next_token<LaneCompareOtherWay>},
 #endif
 };
@@ -124,9 +129,10 @@ std::vector<std::string> tokens_of(Splitter split, std::string line, const char 
 }
 
 // The bytes that `split` hands to the C library over `repeats` units, then a
-// short token; the tokens must be the model's.
+// short token; with `check`, its tokens must be the model's (whose own cost is
+// quadratic: the smaller token only).
 std::size_t library_bytes(Splitter split, const std::string &unit, std::size_t repeats,
-                          const char *delim) {
+                          const char *delim, bool check) {
   std::string line;
   for (std::size_t i = 0; i < repeats; ++i)
     line += unit;
@@ -140,7 +146,9 @@ std::size_t library_bytes(Splitter split, const std::string &unit, std::size_t r
     ++calls;
   const std::size_t bytes = stresep_internal::g_library_bytes;
   EXPECT_EQ(calls, 2u);
-  EXPECT_EQ(tokens_of(split, line, delim), tokens_of(reference_stresep, line, delim));
+  if (check) {
+    EXPECT_EQ(tokens_of(split, line, delim), tokens_of(reference_stresep, line, delim));
+  }
   return bytes;
 }
 
@@ -150,8 +158,8 @@ TEST(Linear, LibraryWorkGrowsWithTheTokenAlone) {
       for (const std::string &unit : kUnits) {
         SCOPED_TRACE(std::string(scan.name) + ", delim \"" + show_bytes(delim) + "\", unit \"" +
                      unit.substr(0, 4) + "...\" of " + std::to_string(unit.size()));
-        const std::size_t small = library_bytes(scan.split, unit, 500, delim);
-        const std::size_t large = library_bytes(scan.split, unit, 2000, delim);
+        const std::size_t small = library_bytes(scan.split, unit, 500, delim, true);
+        const std::size_t large = library_bytes(scan.split, unit, 2000, delim, false);
         // Four times the token: four times the work, and a little more for
         // the windows that grow; sixteen times would be quadratic.
         EXPECT_LE(large, 5 * small + 4096) << small << " bytes, then " << large;
