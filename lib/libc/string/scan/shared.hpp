@@ -206,9 +206,10 @@ constexpr bool kJoinInLanes = true;
 // loads may read: it matches c only when c is the delimiter too, and q is
 // then the answer anyway. Up to 64 bytes, each length takes one way without
 // a loop: the first and the last bytes of the span, loaded so that they
-// overlap. kShortWords: 3 to 16 bytes as one or two words compared in one
-// test; without, 3 to 7 a byte at a time and 9 to 16 as 8 bytes and 8 more,
-// which spares a splat. Each scan takes the way it was measured best with.
+// overlap; past 16, a c found among them is placed by first_of. kShortWords:
+// 3 to 16 bytes as one or two words compared in one test; without, 3 to 7 a
+// byte at a time and 9 to 16 as 8 bytes and 8 more, which spares a splat.
+// Each scan takes the way it was measured best with.
 template <bool kShortWords>
 STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
