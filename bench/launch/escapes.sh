@@ -20,7 +20,8 @@ for a in "$@"; do
   esac
 done
 scans=(libc_search lane_compare byte_loop)
-delims=(, ',;:' ',;:|	 !#$&*+/<=>')
+# shellcheck disable=SC2054 # the commas are delimiters
+delims=(',' ',;:' ',;:|	 !#$&*+/<=>')
 counts=(4000 8000 16000 32000 64000)
 
 for scan in "${scans[@]}"; do
