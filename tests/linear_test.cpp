@@ -6,8 +6,9 @@
 // token's end after each escape grows sixteen.
 //
 // The counting functions stand in for the C library's in this unit only:
-// declared in the routine's namespace before its headers, they are what the
-// scans' and the core's unqualified calls find. What the scans search inline
+// declared in the routine's namespace before its headers, with the C
+// library's signatures, they are what the scans' and the core's unqualified
+// calls find. What the scans search inline
 // (the span search, the byte loop) is not counted; bench/launch/escapes.sh
 // counts it, in instructions.
 #include <stddef.h>
@@ -26,21 +27,22 @@ inline size_t through(const char *from, const char *found) {
 
 #if (defined(STRESEP_USE_STRCHRNUL) && STRESEP_USE_STRCHRNUL) ||                                   \
     (!defined(STRESEP_USE_STRCHRNUL) && defined(__GLIBC__))
-[[maybe_unused]] inline char *strchrnul(char *p, int c) {
-  char *const r = ::strchrnul(p, c);
+[[maybe_unused]] inline char *strchrnul(const char *p, int c) {
+  const char *const r = ::strchrnul(p, c);
   g_library_bytes += through(p, r);
-  return r;
+  return const_cast<char *>(r);
 }
 #endif
-[[maybe_unused]] inline char *strchr(char *p, int c) {
-  char *const r = ::strchr(p, c);
+[[maybe_unused]] inline char *strchr(const char *p, int c) {
+  const char *const r = ::strchr(p, c);
   g_library_bytes += r != nullptr ? through(p, r) : ::strlen(p) + 1;
-  return r;
+  return const_cast<char *>(r);
 }
-[[maybe_unused]] inline void *memchr(void *p, int c, size_t n) {
-  void *const r = ::memchr(p, c, n);
-  g_library_bytes += r != nullptr ? through(static_cast<char *>(p), static_cast<char *>(r)) : n;
-  return r;
+[[maybe_unused]] inline void *memchr(const void *p, int c, size_t n) {
+  const void *const r = ::memchr(p, c, n);
+  g_library_bytes +=
+      r != nullptr ? through(static_cast<const char *>(p), static_cast<const char *>(r)) : n;
+  return const_cast<void *>(r);
 }
 [[maybe_unused]] inline size_t strcspn(const char *p, const char *set) {
   const size_t n = ::strcspn(p, set);
