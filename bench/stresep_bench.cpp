@@ -222,6 +222,20 @@ void register_line_lengths() {
   }
 }
 
+// One long token dense in escapes, from 1,000 escapes to 64,000, then a short
+// one: the time per byte should not grow with the number of escapes. strsep,
+// over the same line, ignores them.
+void register_escape_runs() {
+  for (std::size_t escapes : {1000, 4000, 16000, 64000})
+    for (const std::string delim : {",", ",;:"}) {
+      auto w = std::make_shared<Workload>();
+      w->fill(shapes::make_escape_run(escapes) + delim[0] + "end", 2, kWorkloadBytes);
+      register_case("escape-run",
+                    "esc" + std::to_string(escapes) + "/delims" + std::to_string(delim.size()), w,
+                    delim, kEsc, {"stresep", "strsep"});
+    }
+}
+
 // Many short lines, one record each, as a log or CSV reader splits them.
 void register_records() {
   auto plain = std::make_shared<Workload>();
@@ -332,6 +346,7 @@ int main(int argc, char **argv) {
   register_long_line();
   register_line_lengths();
   register_records();
+  register_escape_runs();
 
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);

@@ -29,7 +29,9 @@ const Config kConfigs[] = {{",", '%'},   {",", 0},      {"", '%'},
                            {",;:", '%'}, {",;:|", '%'}, {",", ','}};
 
 // Strings of one length that exercise each path: no stop at all, dense
-// delimiters and escapes, and an escape or a delimiter as the last byte.
+// delimiters and escapes, an escape or a delimiter as the last byte, and one
+// lone escape among the last bytes of a long span (found by loads that end at
+// the span's end), as its last byte or before two letters.
 std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
   std::vector<std::string> out;
   out.emplace_back(len, 'x');
@@ -42,6 +44,14 @@ std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
     out.push_back(mixed);
     mixed.back() = ',';
     out.push_back(mixed);
+    std::string lone(len, 'x');
+    lone.back() = '%';
+    out.push_back(lone);
+  }
+  if (len >= 3) {
+    std::string lone(len, 'x');
+    lone[len - 3] = '%';
+    out.push_back(lone);
   }
   return out;
 }

@@ -10,6 +10,11 @@
 //              boost-records
 //     SHAPE: long or short; TEXT: letters or prose; ESC: a byte value or 0
 // Prints the number of tokens split.
+//
+//   count_driver none-escapes|stresep-escapes ESCAPES DELIM
+//     one long token of ESCAPES escaped escapes (shapes::make_escape_run),
+//     then a short one, split once (none: only built); prints the long
+//     token's bytes. For bench/launch/escapes.sh.
 #include <stresep.h>
 
 #include "support/shapes.hpp"
@@ -64,9 +69,34 @@ std::size_t records(const std::string &routine) {
   return n;
 }
 
+// One long token dense in escapes, then a short one.
+std::size_t escape_run(bool split, std::size_t escapes, const std::string &delim) {
+  const std::string tok = shapes::make_escape_run(escapes);
+  std::vector<char> buf(tok.begin(), tok.end());
+  buf.push_back(delim[0]);
+  buf.insert(buf.end(), {'e', 'n', 'd', '\0'});
+  if (split) {
+    char *cursor = buf.data();
+    std::size_t n = 0;
+    while (stresep(&cursor, delim.c_str(), '%') != nullptr)
+      ++n;
+    if (n != 2 || std::strlen(buf.data()) != tok.size() - escapes) {
+      std::fprintf(stderr, "escape run of %zu: split wrong\n", escapes);
+      std::exit(1);
+    }
+  }
+  g_sink = static_cast<std::size_t>(buf[0]);
+  return tok.size();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::strstr(argv[1], "-escapes") != nullptr) {
+    const bool split = std::strcmp(argv[1], "stresep-escapes") == 0;
+    std::printf("%zu\n", escape_run(split, std::strtoul(argv[2], nullptr, 10), argv[3]));
+    return 0;
+  }
   if (argc == 2 && std::strstr(argv[1], "records") != nullptr) {
     std::printf("%zu\n", records(argv[1]));
     return 0;

@@ -46,6 +46,21 @@ inline std::string make_token(std::size_t len, Text text, std::size_t escapes,
   return tok;
 }
 
+// One long token dense in escapes: `escapes` times an escaped escape and two
+// letters, 4 bytes each. No escaped delimiter: each escape's search runs on
+// to the next escape, with the token's end still far ahead.
+inline std::string make_escape_run(std::size_t escapes) {
+  std::string tok;
+  tok.reserve(4 * escapes);
+  for (std::size_t k = 0; k < escapes; ++k) {
+    tok += kEsc;
+    tok += kEsc;
+    tok += static_cast<char>('a' + k % 26);
+    tok += static_cast<char>('a' + (k + 13) % 26);
+  }
+  return tok;
+}
+
 // A line of `tokens` tokens of one length, with delimiters taken in turn from
 // the set.
 inline std::string make_line(std::size_t tokens, std::size_t len, Text text, std::size_t escapes,

@@ -50,10 +50,16 @@ STRESEP_ALWAYS_INLINE inline void copy_down(char *dst, const char *src, size_t n
   }
 }
 
-// Past 64 bytes, the C library's wider vectors win, call and all.
-STRESEP_NOINLINE inline char *find_escape_far(char *p, size_t n, char esc) {
-  void *const e = memchr(p, esc, n);
-  return e != nullptr ? static_cast<char *>(e) : p + n;
+// Past 64 bytes, the C library's wider vectors win, call and all. The
+// delimiter q, and the first escape in [p, q) or q: both come back in
+// registers, so that the delimiter is kept without living across the call.
+struct FarFound {
+  char *delim;
+  char *stop;
+};
+STRESEP_NOINLINE inline FarFound find_escape_far(char *p, char *q, char esc) {
+  void *const e = memchr(p, esc, static_cast<size_t>(q - p));
+  return {q, e != nullptr ? static_cast<char *>(e) : q};
 }
 
 template <bool kOne>
@@ -152,12 +158,12 @@ private:
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
       return lanes::find<kShortWords>(p, p + n, esc_);
-    // memchr past 64 bytes. The delimiter found is kept only when it is the
-    // stop, so that it need not live across the call: every call with an
-    // escape then saves fewer registers.
-    char *const stop = find_escape_far(p, n, esc_);
-    next_delim_ = *stop != esc_ ? stop : nullptr;
-    return stop;
+    // memchr past 64 bytes. The delimiter is kept even when the stop is an
+    // escape: each escape's search then ends at the next one, and a token
+    // costs its length whatever its escapes.
+    const FarFound f = find_escape_far(p, next_delim_, esc_);
+    next_delim_ = f.delim;
+    return f.stop;
   }
   // The same, for more than three delimiters: out of line, so that the calls
   // with fewer save fewer registers, and given values, so that they keep

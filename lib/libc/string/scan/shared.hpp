@@ -88,6 +88,18 @@ inline Word marks8(const char *p, char c) {
   memcpy(&w, p, sizeof w);
   return marks(w, c);
 }
+// The same, as a vector.
+inline void marks8(Bytes8 &m, const char *p, char c) {
+  Bytes8 v;
+  memcpy(&v, p, sizeof v);
+  m = v == static_cast<unsigned char>(c);
+}
+// The lanes of m as a word.
+inline Word word(const Bytes8 &m) {
+  Word w;
+  memcpy(&w, &m, sizeof w);
+  return w;
+}
 
 // Whether a lane of m (each all ones or zero) is set: both halves folded into
 // one, and one moved out. (__builtin_shuffle is GCC 11's spelling.)
@@ -129,19 +141,22 @@ inline unsigned first(const Bytes &m) {
   return 8 + static_cast<unsigned>(little ? std::countr_zero(hi) : std::countl_zero(hi)) / 8;
 }
 
-// The first c in the 64 bytes at p, which hold one.
-STRESEP_NOINLINE inline char *in64(char *p, char c) {
+// The first byte c in [p, q), at least 16 bytes, which hold one: 16 at a
+// time, the last 16 those that end at q. Out of line: where a span search
+// finds c past its first 16 bytes, the caller's work on it costs more than the
+// call. c comes as unsigned char: a char's sign extension at each call took a
+// register of the caller's on x86-64, an unsigned's zero extension on aarch64.
+STRESEP_NOINLINE inline char *first_of(char *p, char *q, unsigned char c) {
   Bytes s = {};
   s += static_cast<unsigned char>(c);
-  for (unsigned i = 0; i < 48; i += 16) {
+  for (;; p += 16) {
+    if (q - p < 16)
+      p = q - 16;
     Bytes m;
-    marks16(m, p + i, s);
+    marks16(m, p, s);
     if (any(m))
-      return p + i + first(m);
+      return p + first(m);
   }
-  Bytes m;
-  marks16(m, p + 48, s);
-  return p + 48 + first(m);
 }
 
 // More than 64 bytes: 64 at a time, then the 64 that end at q.
@@ -163,7 +178,7 @@ STRESEP_NOINLINE inline char *far(char *p, char *q, char c) {
     d |= e;
     a |= d;
     if (any_of(a) != 0)
-      return in64(p, c);
+      return first_of(p, p + 64, static_cast<unsigned char>(c));
     if (p + 64 == q)
       return q;
   }
@@ -176,15 +191,25 @@ constexpr bool kCheapSplat = true;
 #else
 constexpr bool kCheapSplat = false;
 #endif
+// Whether the marks of two words are joined in vector lanes, with one move
+// out (x86-64: one instruction fewer than two moves), or moved out each:
+// GCC joins them in lanes itself on aarch64, where the join written out lays
+// out the shortest spans with a jump more.
+#ifdef __aarch64__
+constexpr bool kJoinInLanes = false;
+#else
+constexpr bool kJoinInLanes = true;
+#endif
 
 // The first byte c (not NUL) in the span [p, q), or q. Its bytes lie in the
 // string, and so does the one at q, a delimiter or the terminator, which the
 // loads may read: it matches c only when c is the delimiter too, and q is
 // then the answer anyway. Up to 64 bytes, each length takes one way without
 // a loop: the first and the last bytes of the span, loaded so that they
-// overlap. kShortWords: 3 to 16 bytes as one or two words compared in one
-// test; without, 3 to 7 a byte at a time and 9 to 16 as 8 bytes and 8 more,
-// which spares a splat. Each scan takes the way it was measured best with.
+// overlap; past 16, a c found among them is placed by first_of. kShortWords:
+// 3 to 16 bytes as one or two words compared in one test; without, 3 to 7 a
+// byte at a time and 9 to 16 as 8 bytes and 8 more, which spares a splat.
+// Each scan takes the way it was measured best with.
 template <bool kShortWords>
 STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
@@ -230,6 +255,18 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     const Word b = marks8(q - 8, c);
     if (!kShortWords)
       return b != 0 ? q - 8 + first(b) : q;
+    if constexpr (kJoinInLanes) {
+      Bytes8 ma;
+      Bytes8 mb;
+      marks8(ma, p, c);
+      marks8(mb, q - 8, c);
+      const Word both = word(ma | mb);
+      if (both == 0)
+        return q;
+      // Where the first 8 hold none, both is the last 8's.
+      const Word a = word(ma);
+      return a != 0 ? p + first(a) : q - 8 + first(both);
+    }
     const Word a = marks8(p, c);
     if ((a | b) == 0)
       return q;
@@ -243,9 +280,7 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     // The 16 bytes at p and the 16 before q.
     marks16(a, p, s);
     marks16(b, q - 16, s);
-    if (any_of(a | b) == 0)
-      return q;
-    return any(a) ? p + first(a) : q - 16 + first(b);
+    return any_of(a | b) == 0 ? q : first_of(p, q, static_cast<unsigned char>(c));
   }
   if (n > 64)
     return far(p, q, c);
@@ -256,15 +291,7 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   marks16(b, p + 16, s);
   marks16(d, q - 32, s);
   marks16(e, q - 16, s);
-  if (any_of((a | b) | (d | e)) == 0)
-    return q;
-  if (any(a))
-    return p + first(a);
-  if (any(b))
-    return p + 16 + first(b);
-  if (any(d))
-    return q - 32 + first(d);
-  return q - 16 + first(e);
+  return any_of((a | b) | (d | e)) == 0 ? q : first_of(p, q, static_cast<unsigned char>(c));
 }
 
 } // namespace lanes
