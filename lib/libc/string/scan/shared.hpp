@@ -177,8 +177,10 @@ STRESEP_NOINLINE inline char *far(char *p, char *q, char c) {
     a |= b;
     d |= e;
     a |= d;
+    // The first c of [p, q) lies in these 64: q, live already, bounds the
+    // search (p + 64 would cost the loop an instruction on aarch64).
     if (any_of(a) != 0)
-      return first_of(p, p + 64, static_cast<unsigned char>(c));
+      return first_of(p, q, static_cast<unsigned char>(c));
     if (p + 64 == q)
       return q;
   }
