@@ -32,7 +32,20 @@ fi
 echo "built warning-free in $((SECONDS - start)) s"
 
 step "Windows x86_64: the suite under wine"
-ctest --preset mingw -j "$jobs" >"$dir/ctest.log" 2>&1 || { cat "$dir/ctest.log"; fail "the suite under wine"; }
+# One wineserver, and wine's services, for the whole suite: started by each
+# test program in turn, one that starts while the last one's shut down can die
+# unheard. The services are started here, so that they hold no test's output.
+export WINEPREFIX=$PWD/$dir/wineprefix
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
+# Now and then wine fails to start a program (status 1 or none, not a word of
+# its output; about 1 launch in 1,000 on 2 busy cores). The tests are
+# deterministic, so a test that fails again on its second and third run fails
+# the job; one that needed another run is named.
+ctest --preset mingw -j "$jobs" --repeat until-pass:3 >"$dir/ctest.log" 2>&1 ||
+  { cat "$dir/ctest.log"; fail "the suite under wine"; }
+sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Failed.*/run again after a failed run: \1/p' "$dir/ctest.log"
 grep -E '^[0-9]+% tests passed|^Total Test time' "$dir/ctest.log"
 ctest --preset mingw -R '^symbols$' -V | sed -n 's/^[0-9]*: symbols: /symbols: /p'
 echo "Windows x86_64: $((SECONDS - start)) s"
