@@ -71,16 +71,31 @@ configure() { # BUILD DIR: configures and builds the suite for one kind of build
 }
 
 # Runs the suite of one build; prints what failed ("" when all passed). The
-# test program runs in $jobs shards at once.
+# test program runs in $jobs shards at once, each stopping at its first
+# failure; once one shard has failed, the others are stopped and left out of
+# the report (a fault is caught: what else catches it costs time on 2 cores).
 run_suite() {
-  local dir=$1 i pids=() statuses=() failed="" crashed="" out status
+  local dir=$1 i pids=() statuses=() failed="" crashed="" out status pid left
+  local -A shard_of=()
   for ((i = 0; i < jobs; ++i)); do
-    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 120 "$dir/tests/stresep_tests" \
-      >"$work/shard-$i.log" 2>&1 &
+    GTEST_FAIL_FAST=1 GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 120 \
+      "$dir/tests/stresep_tests" >"$work/shard-$i.log" 2>&1 &
     pids+=($!)
+    shard_of[$!]=$i
   done
-  for i in "${!pids[@]}"; do
-    wait "${pids[i]}" && statuses[i]=0 || statuses[i]=$?
+  for ((left = jobs; left > 0; --left)); do
+    status=0
+    wait -n -p pid "${pids[@]}" || status=$?
+    statuses[${shard_of[$pid]}]=$status
+    ((status == 0)) && continue
+    for i in "${!pids[@]}"; do
+      if [[ -z ${statuses[i]:-} ]]; then
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+        statuses[i]=0
+      fi
+    done
+    break
   done
   for i in "${!pids[@]}"; do
     status=${statuses[i]}
