@@ -25,6 +25,10 @@
 // token: the range keeps its place, and the next loop over it starts with
 // that token. It is a single-pass input range, not a view (a view would be
 // copied into a pipeline, and rest() would not see what the pipeline took).
+// It cannot be copied, only moved: a copy would share the string and the
+// cursor, and tokens taken through one would be lost to the other. A move
+// hands the place over and leaves the range moved from empty (no tokens,
+// rest() null); iterators of the range moved from are no longer valid.
 // The string and delimiter set must outlive the loops.
 #ifndef STRESEP_HPP
 #define STRESEP_HPP
@@ -46,6 +50,28 @@ public:
   // tokens), at the bytes of `delim`, with `esc` as the escape (0 for none).
   constexpr stresep_tokens(char *string, const char *delim, int esc = 0) noexcept
       : cursor_(string), delim_(delim), esc_(esc) {}
+
+  // Move-only: see above.
+  constexpr stresep_tokens(stresep_tokens &&other) noexcept
+      : cursor_(other.cursor_), delim_(other.delim_), esc_(other.esc_), token_(other.token_),
+        read_(other.read_) {
+    other.cursor_ = nullptr;
+    other.read_ = false;
+  }
+  constexpr stresep_tokens &operator=(stresep_tokens &&other) noexcept {
+    if (this != &other) {
+      cursor_ = other.cursor_;
+      delim_ = other.delim_;
+      esc_ = other.esc_;
+      token_ = other.token_;
+      read_ = other.read_;
+      other.cursor_ = nullptr;
+      other.read_ = false;
+    }
+    return *this;
+  }
+  stresep_tokens(const stresep_tokens &) = delete;
+  stresep_tokens &operator=(const stresep_tokens &) = delete;
 
   class iterator {
   public:

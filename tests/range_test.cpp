@@ -32,6 +32,11 @@ static_assert(std::sentinel_for<std::default_sentinel_t, stresep_tokens::iterato
 static_assert(std::ranges::viewable_range<stresep_tokens &>);
 static_assert(!std::ranges::view<stresep_tokens>);
 static_assert(std::is_nothrow_constructible_v<stresep_tokens, char *, const char *, int>);
+// A copy would share the cursor, and lose to one what the other took.
+static_assert(!std::is_copy_constructible_v<stresep_tokens>);
+static_assert(!std::is_copy_assignable_v<stresep_tokens>);
+static_assert(std::is_nothrow_move_constructible_v<stresep_tokens>);
+static_assert(std::is_nothrow_move_assignable_v<stresep_tokens>);
 
 std::vector<std::string> collect(char *s, const char *delim, int esc) {
   std::vector<std::string> out;
@@ -73,6 +78,35 @@ TEST(Range, EarlyExitLeavesTheRest) {
   EXPECT_EQ(key, "key");
   ASSERT_NE(tokens.rest(), nullptr);
   EXPECT_STREQ(tokens.rest(), "va\\=lue=more");
+}
+
+// A move hands over the place, the token read and not passed among it; the
+// range moved from holds no tokens, so no token is split twice or lost.
+TEST(Range, MoveHandsTheRangeOver) {
+  char line[] = "a,b\\,c,d";
+  stresep_tokens tokens(line, ",", '\\');
+  auto it = tokens.begin();
+  EXPECT_STREQ(*it, "a"); // read, not passed
+  stresep_tokens moved(std::move(tokens));
+  EXPECT_EQ(tokens.rest(), nullptr);
+  EXPECT_TRUE(tokens.begin() == std::default_sentinel);
+  std::vector<std::string> got;
+  for (char *token : moved)
+    got.emplace_back(token);
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b,c", "d"}));
+
+  char other[] = "x,y";
+  stresep_tokens assigned(other, ",", 0);
+  char again[] = "p,q";
+  stresep_tokens source(again, ",", 0);
+  ++source.begin(); // passes p
+  assigned = std::move(source);
+  EXPECT_EQ(source.rest(), nullptr);
+  EXPECT_TRUE(source.begin() == std::default_sentinel);
+  got.clear();
+  for (char *token : assigned)
+    got.emplace_back(token);
+  EXPECT_EQ(got, (std::vector<std::string>{"q"}));
 }
 
 TEST(Range, WorksWithRangeAlgorithms) {
