@@ -336,4 +336,33 @@ for pair in powerpc-linux-gnu:unsigned arm-linux-gnueabihf:unsigned aarch64-linu
   printf '%-24s %s\n' "$target" "$got"
 done
 
+step "the README's compilers for the range's views: tokens | std::views::take(2)"
+cat >"$work/take.cpp" <<'CPP'
+#include <stresep.hpp>
+
+#include <cstring>
+#include <ranges>
+
+int main() {
+  char line[] = "a,b\\,c,d";
+  stresep_tokens tokens(line, ",", '\\');
+  int n = 0;
+  for (char *token : tokens | std::views::take(2))
+    n += static_cast<int>(std::strlen(token));
+  return n == 4 && std::strcmp(tokens.rest(), "d") == 0 ? 0 : 1;
+}
+CPP
+# COMPILER:compiles|rejects, as the README has it.
+for pair in g++-11:compiles g++:compiles clang++-13:rejects clang++:rejects \
+  "clang++ -stdlib=libc++:rejects"; do
+  cxx=${pair%:*} want=${pair##*:} got=rejects
+  # shellcheck disable=SC2086 # the compiler's words
+  if $cxx -std=c++20 -Iinclude "$work/take.cpp" "$work/elf-g++/libstresep.a" -o "$work/take" 2>"$work/take.log"; then
+    got=compiles
+    "$work/take" || fail "$cxx: the tokens taken by views::take(2) are wrong"
+  fi
+  [ "$got" = "$want" ] || fail "$cxx $got the README's views::take(2), which the README says it $want"
+  echo "$cxx: $got it, as the README says"
+done
+
 step "the routine copied: every recipe of the README ran and passed; no build needs a C++ runtime"
