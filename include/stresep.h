@@ -65,7 +65,9 @@
 #ifndef STRESEP_H
 #define STRESEP_H
 
-/* C89 and every C++: noexcept from C++11, throw() before it. */
+/* C89 and every C++: noexcept from C++11, throw() before it. The routine
+ * throws nothing; its definitions are written without noexcept, so that no
+ * compiler's flags make its object need a C++ runtime (stresep.cpp). */
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define STRESEP_NOEXCEPT_ noexcept
 #elif defined(__cplusplus)
