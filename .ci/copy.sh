@@ -330,8 +330,9 @@ for pair in powerpc-linux-gnu:unsigned arm-linux-gnueabihf:unsigned aarch64-linu
   i686-linux-gnu:signed x86_64-linux-gnu:signed x86_64-w64-windows-gnu:signed \
   arm64-apple-macos13:signed x86_64-apple-macos13:signed aarch64-windows-msvc:signed; do
   target=${pair%:*} want=${pair#*:}
+  macros=$(clang --target="$target" -dM -E -x c /dev/null)
   got=signed
-  clang --target="$target" -dM -E -x c /dev/null | grep -q '__CHAR_UNSIGNED__' && got=unsigned
+  grep -q '__CHAR_UNSIGNED__' <<<"$macros" && got=unsigned
   [ "$got" = "$want" ] || fail "plain char is $got on $target, not $want"
   printf '%-24s %s\n' "$target" "$got"
 done
