@@ -321,7 +321,7 @@ for ((i = 0; i < ${#runs[@]}; i++)); do
     failed=$((failed + 1))
   fi
 done
-((failed == 0)) || fail "$failed builds need more than the C library"
+((failed == 0)) || fail "$failed builds failed"
 echo "no C++ runtime: ${#runs[@]} builds, each needing only its C library and libgcc; $((SECONDS - start)) s"
 
 step "the signedness of plain char, as stresep(3) and stresep.h give it"
