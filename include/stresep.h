@@ -31,9 +31,11 @@
  * An escape is tested before the delimiters, so a byte that is both is always
  * an escape. esc == 0 turns escapes off, and the call then splits exactly like
  * strsep(). esc is compared with each byte read as a plain char widened to int:
- * where char is signed (x86), the byte 0xE9 matches only esc == (char)0xE9,
- * which is -23; where char is unsigned (PowerPC, ARM), it matches only 233.
- * Passing (char)byte works on both. Values that no char can hold never match.
+ * where char is signed (x86, Apple arm64, Windows on Arm), the byte 0xE9
+ * matches only esc == (char)0xE9, which is -23; where char is unsigned
+ * (PowerPC, Arm Linux: armhf and aarch64, bare-metal Arm), it matches only
+ * 233. Passing (char)byte works everywhere. Values that no char can hold never
+ * match.
  *
  * Removing k escapes shifts the rest of the string k bytes towards the front
  * and leaves k NUL bytes in front of the original terminator, which itself is
@@ -63,7 +65,9 @@
 #ifndef STRESEP_H
 #define STRESEP_H
 
-/* C89 and every C++: noexcept from C++11, throw() before it. */
+/* C89 and every C++: noexcept from C++11, throw() before it. The routine
+ * throws nothing; its definitions are written without noexcept, so that no
+ * compiler's flags make its object need a C++ runtime (stresep.cpp). */
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define STRESEP_NOEXCEPT_ noexcept
 #elif defined(__cplusplus)

@@ -148,7 +148,7 @@ inline bool one_delimiter(const char *delim) {
 
 // _stresep, over the scan Scan.
 template <template <bool> class Scan, class PlainChar = char>
-char *next_token(char **stringp, const char *delim, int esc) noexcept {
+char *next_token(char **stringp, const char *delim, int esc) {
   char *const tok = *stringp;
   if (tok == nullptr)
     return nullptr;

@@ -23,7 +23,7 @@ constexpr int widened(char b) {
 }
 
 template <class PlainChar = char>
-char *compact_token(char **stringp, const char *delim, int esc) noexcept {
+char *compact_token(char **stringp, const char *delim, int esc) {
   char *const tok = *stringp;
   if (tok == nullptr)
     return nullptr;
