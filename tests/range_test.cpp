@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-// clang 14 cannot compile libstdc++ 12's range adaptors (not even over a
-// std::vector): with it, the ways through the standard views are left out and
+// clang 13 to 15 cannot compile libstdc++ 12's range adaptors (not even over a
+// std::vector): with them, the ways through the standard views are left out and
 // the loops written out by hand remain.
-#if defined(__clang__) && __clang_major__ < 15 && defined(__GLIBCXX__)
+#if defined(__clang__) && __clang_major__ < 16 && defined(__GLIBCXX__)
 #define STRESEP_TEST_VIEWS 0
 #else
 #define STRESEP_TEST_VIEWS 1
