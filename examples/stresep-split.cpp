@@ -845,7 +845,7 @@ int parse_options(int argc, char **argv, Options &opt, std::vector<const char *>
     if (delims.find('\n') == std::string::npos)
       delims += '\n';
   }
-  opt.cr_escaped = delims.find('\r') != std::string::npos;
+  opt.cr_escaped = delims.find('\r') != std::string::npos || opt.esc == '\r';
   opt.escaper = stresep_escaper(delims.c_str(), opt.esc);
   opt.splitter = stresep_splitter(opt.delim.c_str(), opt.esc);
   return -1;
