@@ -38,18 +38,18 @@ compared=0 differ=0 failed=0
 for ((g = 0; g < groups; ++g)); do
   pick lf lf lf nul-out zero
   mode=$REPLY
-  pick '\' '\' '\' '%' ',' $'\r'
+  pick "\\" "\\" "\\" '%' ',' $'\r'
   esc=$REPLY
   # Delimiters: a few of these bytes; one that is also the escape is one.
   delims=""
-  for d in , ';' : $'\r' $'\n' '%'; do
+  for d in ',' ';' : $'\r' $'\n' '%'; do
     ((RANDOM % 3 == 0)) && delims+=$d
   done
   [ -n "$delims" ] || delims=,
   # The output delimiter: one byte, not the escape, nor the LF that ends the
   # output records.
   candidates=()
-  for d in , ';' : $'\r' '|' $'\n'; do
+  for d in ',' ';' : $'\r' '|' $'\n'; do
     [ "$d" = "$esc" ] && continue
     [ "$d" = $'\n' ] && [ "$mode" != zero ] && continue
     candidates+=("$d")
@@ -76,9 +76,9 @@ for ((g = 0; g < groups; ++g)); do
   end='\n'
   [ "$mode" = zero ] && end='\0'
   e=$esc
-  [ "$e" = '\' ] && e='\\'
+  [ "$e" = "\\" ] && e="\\\\"
   [ "$e" = $'\r' ] && e='\r'
-  units=(a b , ';' : '|' '%' "$e" "$e" "$e$e" "$e$e$e" '\r' '\r' "$e\\r" "$e$end" "$e$e$end" ' ')
+  units=(a b ',' ';' : '|' '%' "$e" "$e" "$e$e" "$e$e$e" '\r' '\r' "$e\\r" "$e$end" "$e$e$end" ' ')
   [ "$mode" = zero ] && units+=('\n' '\n' '\r\n')
   ((RANDOM % 4 == 0)) && units+=('\0')
   text=""
