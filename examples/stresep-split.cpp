@@ -5,12 +5,13 @@
 //   stresep-split [OPTION]... [FILE]...
 //
 // Reads the named files, or standard input, record by record (a record is a
-// line, or with -z ends at a NUL byte), splits each at the bytes of DELIMS
-// (default ",") honouring the escape byte ESC (default "\"; -e "" for none),
-// and prints the tokens, one output record each. With -f, it prints the chosen
-// fields of each record (or with --complement the others) as one output
-// record, joined by the output delimiter and escaped so that the output splits
-// back into the same fields; with --json, one JSON array per record. -s leaves
+// line, an escaped LF being a byte of it, or with -z ends at a NUL byte),
+// splits each at the bytes of DELIMS (default ",") honouring the escape byte
+// ESC (default "\"; -e "" for none), and prints the tokens, one output record
+// each. With -f, it prints the chosen fields of each record (or with
+// --complement the others) as one output record, joined by the output
+// delimiter and escaped so that the output splits back into the same fields;
+// with --json, one JSON array per record. -s leaves
 // out the records that hold no delimiter. -0 ends each output record with NUL
 // instead of LF. --sample splits a built-in sample instead of any file.
 // Standard output is written in large blocks, or after each record when it is
@@ -57,9 +58,10 @@ constexpr const char *kHelp =
     "tokens, each as one output record. A record is a line, or with -z ends at a\n"
     "NUL byte.\n"
     "\n"
-    "  -d, --delimiters=DELIMS  delimiter bytes (default \",\"; \"\" keeps records\n"
-    "                           whole); a byte that is also ESC is an escape; a\n"
-    "                           character of several bytes (in UTF-8) is refused\n"
+    "  -d, --delimiter=DELIMS   delimiter bytes (default \",\"; \"\" keeps records\n"
+    "                           whole), also --delimiters=DELIMS; a byte that is\n"
+    "                           also ESC is an escape; a character of several\n"
+    "                           bytes (in UTF-8) is refused\n"
     "      --delimiter-bytes=DELIMS  as -d, but every byte of DELIMS is a\n"
     "                           delimiter, even one of a multi-byte character\n"
     "  -e, --escape=ESC         escape byte (default \"\\\"; \"\" for none)\n"
@@ -70,30 +72,36 @@ constexpr const char *kHelp =
     "      --complement         with -f, print the fields that LIST does not name\n"
     "      --output-delimiter=STRING  with -f, join the fields with STRING (\"\":\n"
     "                           NUL, as in cut; default: the first byte of DELIMS\n"
-    "                           that is not ESC)\n"
+    "                           that is not ESC); not with --json\n"
     "  -s, --only-delimited     leave out the records that hold no delimiter\n"
     "      --json               print one JSON array of strings per record (of the\n"
     "                           chosen fields with -f), in valid UTF-8\n"
     "  -0, --null               end each output record with NUL, not LF\n"
     "  -z, --zero-terminated    records end with NUL, not LF, in the input and the\n"
     "                           output (as cut -z)\n"
-    "      --sample             split a built-in sample, four CSV lines with\n"
-    "                           escapes, instead of any FILE, with the same options\n"
+    "      --sample             split a built-in sample, four CSV records with\n"
+    "                           escapes (one over two lines), instead of any FILE,\n"
+    "                           with the same options\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
-    "Options may come anywhere; \"--\" ends them. With -f, each field is escaped\n"
-    "for DELIMS and a one-byte output delimiter C, so the output splits back into\n"
-    "the same fields with -d C (or DELIMS, if it holds C) and the same ESC; with\n"
-    "-e \"\" a field that holds one of them cannot be, and is reported. A longer\n"
-    "output delimiter, or NUL, is not escaped: the output does not split back.\n"
+    "Options may come anywhere; \"--\" ends them; a long option may be shortened\n"
+    "to any prefix that names it alone. With -f, each field is escaped for DELIMS,\n"
+    "a one-byte output delimiter C and the LF that ends an output line, and so is\n"
+    "a CR that would end the line (after a CR that cannot be escaped, a second CR\n"
+    "is written), so the output splits back into the same fields with -d C (or\n"
+    "DELIMS, if it holds C) and the same ESC; with -e \"\" a field that holds one\n"
+    "of them cannot be, and is reported. A longer output delimiter, or NUL, is\n"
+    "not escaped: the output does not split back.\n"
     "Unlike cut, a record with no delimiter is one field (field 1), and a field\n"
     "that a record lacks is left out. Without -f or --json, the tokens of all\n"
     "records follow one another, one output record each; with them, each input\n"
     "record gives one output record, so -0 keeps records apart: a NUL ends each.\n"
-    "A CR just before the LF that ends a line is not part of its last token. Without\n"
-    "-z, a NUL byte ends a line early, and is reported. There is no -b or -c: once\n"
-    "escapes are removed, the bytes of the input are not those of the tokens.\n"
+    "An escaped LF is a byte of its token, and the line goes on; a CR just before\n"
+    "the LF that ends a line is not part of its last token, unless it is escaped.\n"
+    "With -z, a NUL always ends a record. Without -z, a NUL byte ends a line\n"
+    "early, and is reported. There is no -b or -c: once escapes are removed, the\n"
+    "bytes of the input are not those of the tokens.\n"
     "\n"
     "Exit status: 0 on success; 1 if a file could not be read or written, a line\n"
     "held a NUL byte or a field could not be written back; 2 for a usage error.\n";
