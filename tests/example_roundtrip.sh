@@ -91,19 +91,26 @@ for ((g = 0; g < groups; ++g)); do
   done
   printf '%b' "$text" >"$tmp/in"
 
+  # Both runs give status 1 for a line that holds a NUL, and only for that.
   "${prog[@]}" "${args[@]}" --json "$tmp/in" 2>/dev/null | tr '\0' '\n' |
     sed 's/^\[\]$/[""]/' >"$tmp/want"
+  want_status=$?
   "${prog[@]}" "${args[@]}" --output-delimiter="$out" "$tmp/in" >"$tmp/cut" 2>/dev/null
+  cut_status=$?
   "${prog[@]}" "${back[@]}" "$tmp/cut" 2>"$tmp/stderr" | tr '\0' '\n' >"$tmp/got"
   status=$?
   n=$(wc -l <"$tmp/want")
   compared=$((compared + n))
   bad=$(diff <(cat -n "$tmp/want") <(cat -n "$tmp/got") | grep -c '^<')
+  nul=0
+  [ "$mode" != zero ] && grep -q '\\0' <<<"$text" && nul=1
   if [ "$status" != 0 ] || [ -s "$tmp/stderr" ] || [ "$bad" != 0 ] ||
-    [ "$n" != "$(wc -l <"$tmp/got")" ]; then
+    [ "$n" != "$(wc -l <"$tmp/got")" ] || [ "$want_status" != "$nul" ] ||
+    [ "$cut_status" != "$nul" ]; then
     failed=$((failed + 1))
     differ=$((differ + bad))
-    echo "FAIL group $g: $bad of $n records differ; read back: status $status"
+    echo "FAIL group $g: $bad of $n records differ; status $want_status with --json," \
+      "$cut_status with -f, $status read back"
     echo "  options: $(printf '%q ' "${args[@]}" --output-delimiter="$out")"
     echo "  read back with: $(printf '%q ' "${back[@]}")"
     sed 's/^/  stderr: /' "$tmp/stderr"
