@@ -722,12 +722,12 @@ int parse_options(int argc, char **argv, Options &opt, std::vector<const char *>
         name = "-" + std::string(1, static_cast<char>(c));
         if (c == 'b' || c == 'c')
           return no_bytes_or_characters(name);
-        if (std::strchr("def", c) != nullptr) {
+        if (c == 'd' || c == 'e' || c == 'f') {
           takes_value = true;
           if (at < arg.size())
             value = argv[i] + at; // attached, as in -d;
           at = arg.size();
-        } else if (std::strchr("s0zh", c) != nullptr) {
+        } else if (c == 's' || c == '0' || c == 'z' || c == 'h') {
           takes_value = false;
         } else {
           return usage_error("unknown option '" + name + "'");
