@@ -11,9 +11,9 @@
 // each. With -f, it prints the chosen fields of each record (or with
 // --complement the others) as one output record, joined by the output
 // delimiter and escaped so that the output splits back into the same fields;
-// with --json, one JSON array per record. -s leaves
-// out the records that hold no delimiter. -0 ends each output record with NUL
-// instead of LF. --sample splits a built-in sample instead of any file.
+// with --json, one JSON array per record. -s leaves out the records that hold
+// no delimiter. -0 ends each output record with NUL instead of LF. --sample
+// splits a built-in sample instead of any file.
 // Standard output is written in large blocks, or after each record when it is
 // a terminal; a message to standard error is written after the output before
 // it. Exit status: 0; 1 if a file could not be read or written, a line held a
@@ -365,13 +365,13 @@ bool split_record(char *record, const Options &opt, std::string &out) {
   }
   if (format == Format::kJson)
     out += ']';
-  // A CR just before the LF would be taken away when the output is read
-  // back: a field's CR is escaped, and after any other (the output delimiter's,
-  // or one that cannot be escaped) a second CR is written, for that one.
+  // Reading the output back would take away a CR just before its LF: a
+  // field's CR is escaped, and after any other (the output delimiter's, or
+  // one with no escape) a second CR is written, for reading to take away.
   if (format == Format::kFields && opt.out_end == '\n' && last != nullptr &&
       out.size() > record_start && out.back() == '\r') {
-    const bool fields_cr = *last != '\0';
-    if (fields_cr && opt.esc != 0) {
+    const bool field_cr = *last != '\0';
+    if (field_cr && opt.esc != 0) {
       if (!opt.cr_escaped)
         out.insert(out.size() - 1, 1, static_cast<char>(opt.esc));
     } else {
