@@ -132,6 +132,7 @@ struct Options {
   std::vector<Range> fields;         // empty: every token
   std::size_t last_field = 0;        // the highest field named (SIZE_MAX: open-ended)
   std::size_t stop_after = SIZE_MAX; // no field after this one is printed
+  std::uint64_t chosen_first = 0;    // bit N-1: field N (1 to 64) is chosen
   bool per_record = false;           // write the output after each record
   std::string out_delim = ",";       // joins the fields with -f
   bool cr_escaped = false;           // with -f, every CR of a field is escaped
@@ -258,10 +259,15 @@ std::string parse_fields(std::string_view list, Options &opt) {
   }
 }
 
-bool chosen(const Options &opt, std::size_t field) {
+bool chosen_slowly(const Options &opt, std::size_t field) {
   return std::any_of(opt.fields.begin(), opt.fields.end(), [&](const Range &r) {
            return field >= r.first && field <= r.last;
          }) != opt.complement;
+}
+
+// Whether -f chose the field: the first 64 from a mask, as most lists name.
+bool chosen(const Options &opt, std::size_t field) {
+  return field <= 64 ? (opt.chosen_first >> (field - 1) & 1) != 0 : chosen_slowly(opt, field);
 }
 
 // The length of the valid UTF-8 sequence at s, or 0 if there is none.
@@ -330,7 +336,6 @@ bool split_record(char *record, const Options &opt, std::string &out) {
     return true; // the first token ends the record: it holds no delimiter
   bool written_back = true;
   bool first = true;
-  const std::size_t record_start = out.size();
   const char *last = nullptr; // the last field written
   if (format == Format::kJson)
     out += '[';
@@ -368,8 +373,9 @@ bool split_record(char *record, const Options &opt, std::string &out) {
   // Reading the output back would take away a CR just before its LF: a
   // field's CR is escaped, and after any other (the output delimiter's, or
   // one with no escape) a second CR is written, for reading to take away.
-  if (format == Format::kFields && opt.out_end == '\n' && last != nullptr &&
-      out.size() > record_start && out.back() == '\r') {
+  // Only a field, or a delimiter before one, can have put the CR there: the
+  // last record's end is an LF.
+  if (last != nullptr && !out.empty() && out.back() == '\r' && opt.out_end == '\n') {
     const bool field_cr = *last != '\0';
     if (field_cr && opt.esc != 0) {
       if (!opt.cr_escaped)
@@ -801,6 +807,9 @@ int parse_options(int argc, char **argv, Options &opt, std::vector<const char *>
     return usage_error("--complement needs -f");
   if (!opt.fields.empty() && !opt.complement)
     opt.stop_after = opt.last_field;
+  for (std::size_t field = 1; field <= 64; ++field)
+    if (chosen_slowly(opt, field))
+      opt.chosen_first |= std::uint64_t{1} << (field - 1);
   if (json)
     opt.format = Format::kJson;
   else if (fields_given)

@@ -168,6 +168,10 @@ row "list and open range" 0 '' 'Ada,42\nBob,7,extra\nsolo\n' '' -f 3-,1 "$people
 row "range to" 0 '' 'Ada;London\\, UK\nBob;Paris\nsolo\n' '' -f -2 --output-delimiter=';' "$people"
 row "fields as json" 0 '' '["London, UK"]\n["Paris"]\n[]\n' '' -f 2 --json "$people"
 row "a far field" 0 '' '\n\n\n' '' -f 1000000000 "$people"
+# Fields past the 64th, which are chosen otherwise than the first ones.
+wide=$(seq -s, 70)
+row "fields about the 64th" 0 "$wide\n" '1,63,64,65,70\n' '' -f 1,63-65,70
+row "complement past the 64th" 0 "$wide\n" '1,64,66\n' '' -f 2-63,65,67- --complement
 "${prog[@]}" -f 2-3 "$people" >"$tmp/cut"
 row "round trip" 0 '' 'London\\, UK\nParis\n\n' '' -f 1 "$tmp/cut"
 row "field not written back" 1 '' 'a;b;c\n' "$tmp/semi:1: a field holds a delimiter" \
