@@ -7,7 +7,8 @@
 # Writes bench/results/cli.md, and fails unless stresep-split takes at most
 # 1.0 of cut's median time and at most 0.1 of Python's. BASELINE=PROGRAM
 # times another build of stresep-split (an older one) in the same rounds, as
-# one more command.
+# one more command, named "stresep-split -f 2, BASELINE_NAME" (default:
+# baseline).
 #
 #   bench/cli/run.sh [SIZE_BYTES]     (ROUNDS=4 rounds by default)
 set -euo pipefail
@@ -40,7 +41,7 @@ commands=("$split -f 2 $records" "cut -d, -f2 $records" "awk -F, {print\$2} $rec
 if [ -n "${BASELINE:-}" ]; then
   "$BASELINE" -f 2 "$records" | cmp -s - "$work/stresep" ||
     { echo "the baseline's output differs" >&2; exit 1; }
-  names+=("baseline stresep-split -f 2")
+  names+=("stresep-split -f 2, ${BASELINE_NAME:-baseline}")
   commands+=("$BASELINE -f 2 $records")
 fi
 rounds=${ROUNDS:-4}
