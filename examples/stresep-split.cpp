@@ -5,14 +5,15 @@
 //   stresep-split [OPTION]... [FILE]...
 //
 // Reads the named files, or standard input, record by record (a record is a
-// line, or with -z ends at a NUL byte), splits each at the bytes of DELIMS
-// (default ",") honouring the escape byte ESC (default "\"; -e "" for none),
-// and prints the tokens, one output record each. With -f, it prints the chosen
-// fields of each record (or with --complement the others) as one output
-// record, joined by the output delimiter and escaped so that the output splits
-// back into the same fields; with --json, one JSON array per record. -s leaves
-// out the records that hold no delimiter. -0 ends each output record with NUL
-// instead of LF. --sample splits a built-in sample instead of any file.
+// line, an escaped LF being a byte of it, or with -z ends at a NUL byte),
+// splits each at the bytes of DELIMS (default ",") honouring the escape byte
+// ESC (default "\"; -e "" for none), and prints the tokens, one output record
+// each. With -f, it prints the chosen fields of each record (or with
+// --complement the others) as one output record, joined by the output
+// delimiter and escaped so that the output splits back into the same fields;
+// with --json, one JSON array per record. -s leaves out the records that hold
+// no delimiter. -0 ends each output record with NUL instead of LF. --sample
+// splits a built-in sample instead of any file.
 // Standard output is written in large blocks, or after each record when it is
 // a terminal; a message to standard error is written after the output before
 // it. Exit status: 0; 1 if a file could not be read or written, a line held a
@@ -31,7 +32,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -58,9 +58,10 @@ constexpr const char *kHelp =
     "tokens, each as one output record. A record is a line, or with -z ends at a\n"
     "NUL byte.\n"
     "\n"
-    "  -d, --delimiters=DELIMS  delimiter bytes (default \",\"; \"\" keeps records\n"
-    "                           whole); a byte that is also ESC is an escape; a\n"
-    "                           character of several bytes (in UTF-8) is refused\n"
+    "  -d, --delimiter=DELIMS   delimiter bytes (default \",\"; \"\" keeps records\n"
+    "                           whole), also --delimiters=DELIMS; a byte that is\n"
+    "                           also ESC is an escape; a character of several\n"
+    "                           bytes (in UTF-8) is refused\n"
     "      --delimiter-bytes=DELIMS  as -d, but every byte of DELIMS is a\n"
     "                           delimiter, even one of a multi-byte character\n"
     "  -e, --escape=ESC         escape byte (default \"\\\"; \"\" for none)\n"
@@ -71,39 +72,46 @@ constexpr const char *kHelp =
     "      --complement         with -f, print the fields that LIST does not name\n"
     "      --output-delimiter=STRING  with -f, join the fields with STRING (\"\":\n"
     "                           NUL, as in cut; default: the first byte of DELIMS\n"
-    "                           that is not ESC)\n"
+    "                           that is not ESC); not with --json\n"
     "  -s, --only-delimited     leave out the records that hold no delimiter\n"
     "      --json               print one JSON array of strings per record (of the\n"
     "                           chosen fields with -f), in valid UTF-8\n"
     "  -0, --null               end each output record with NUL, not LF\n"
     "  -z, --zero-terminated    records end with NUL, not LF, in the input and the\n"
     "                           output (as cut -z)\n"
-    "      --sample             split a built-in sample, four CSV lines with\n"
-    "                           escapes, instead of any FILE, with the same options\n"
+    "      --sample             split a built-in sample, four CSV records with\n"
+    "                           escapes (one over two lines), instead of any FILE,\n"
+    "                           with the same options\n"
     "  -h, --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
-    "Options may come anywhere; \"--\" ends them. With -f, each field is escaped\n"
-    "for DELIMS and a one-byte output delimiter C, so the output splits back into\n"
-    "the same fields with -d C (or DELIMS, if it holds C) and the same ESC; with\n"
-    "-e \"\" a field that holds one of them cannot be, and is reported. A longer\n"
-    "output delimiter, or NUL, is not escaped: the output does not split back.\n"
+    "Options may come anywhere; \"--\" ends them; a long option may be shortened\n"
+    "to any prefix that names it alone. With -f, each field is escaped for DELIMS,\n"
+    "a one-byte output delimiter C and the LF that ends an output line, and so is\n"
+    "a CR that would end the line (after a CR that cannot be escaped, a second CR\n"
+    "is written), so the output splits back into the same fields with -d C (or\n"
+    "DELIMS, if it holds C) and the same ESC; with -e \"\" a field that holds one\n"
+    "of them cannot be, and is reported. A longer output delimiter, or NUL, is\n"
+    "not escaped: the output does not split back.\n"
     "Unlike cut, a record with no delimiter is one field (field 1), and a field\n"
     "that a record lacks is left out. Without -f or --json, the tokens of all\n"
     "records follow one another, one output record each; with them, each input\n"
     "record gives one output record, so -0 keeps records apart: a NUL ends each.\n"
-    "A CR just before the LF that ends a line is not part of its last token. Without\n"
-    "-z, a NUL byte ends a line early, and is reported. There is no -b or -c: once\n"
-    "escapes are removed, the bytes of the input are not those of the tokens.\n"
+    "An escaped LF is a byte of its token, and the line goes on; a CR just before\n"
+    "the LF that ends a line is not part of its last token, unless it is escaped.\n"
+    "With -z, a NUL always ends a record. Without -z, a NUL byte ends a line\n"
+    "early, and is reported. There is no -b or -c: once escapes are removed, the\n"
+    "bytes of the input are not those of the tokens.\n"
     "\n"
     "Exit status: 0 on success; 1 if a file could not be read or written, a line\n"
     "held a NUL byte or a field could not be written back; 2 for a usage error.\n";
 
-// Escaped delimiters, a doubled escape, an empty field and a trailing escape.
+// Escaped delimiters, a doubled escape, an empty field and an escaped
+// newline.
 constexpr const char *kSample = "name,city,notes\n"
                                 "Ada,London\\, UK,counts \\\\ from 1\n"
                                 "Bob,,no city given\n"
-                                "Cy,\"Paris\\, FR\",ends with an escape\\\n";
+                                "Cy,\"Paris\\, FR\",on two\\\nlines\n";
 
 enum class Format { kTokens, kFields, kJson };
 
@@ -124,8 +132,10 @@ struct Options {
   std::vector<Range> fields;         // empty: every token
   std::size_t last_field = 0;        // the highest field named (SIZE_MAX: open-ended)
   std::size_t stop_after = SIZE_MAX; // no field after this one is printed
+  std::uint64_t chosen_first = 0;    // bit N-1: field N (1 to 64) is chosen
   bool per_record = false;           // write the output after each record
   std::string out_delim = ",";       // joins the fields with -f
+  bool cr_escaped = false;           // with -f, every CR of a field is escaped
   // With -f: escapes a field for the delimiters it is read back with.
   stresep_escaper escaper{"", 0};
   // Splits as stresep() does, without moving the rest of the record: a long
@@ -249,10 +259,15 @@ std::string parse_fields(std::string_view list, Options &opt) {
   }
 }
 
-bool chosen(const Options &opt, std::size_t field) {
+bool chosen_slowly(const Options &opt, std::size_t field) {
   return std::any_of(opt.fields.begin(), opt.fields.end(), [&](const Range &r) {
            return field >= r.first && field <= r.last;
          }) != opt.complement;
+}
+
+// Whether -f chose the field: the first 64 from a mask, as most lists name.
+bool chosen(const Options &opt, std::size_t field) {
+  return field <= 64 ? (opt.chosen_first >> (field - 1) & 1) != 0 : chosen_slowly(opt, field);
 }
 
 // The length of the valid UTF-8 sequence at s, or 0 if there is none.
@@ -321,6 +336,7 @@ bool split_record(char *record, const Options &opt, std::string &out) {
     return true; // the first token ends the record: it holds no delimiter
   bool written_back = true;
   bool first = true;
+  const char *last = nullptr; // the last field written
   if (format == Format::kJson)
     out += '[';
   std::size_t field = 0;
@@ -340,6 +356,7 @@ bool split_record(char *record, const Options &opt, std::string &out) {
         written_back = false;
         out += token;
       }
+      last = token;
       break;
     case Format::kJson:
       if (!first)
@@ -353,6 +370,20 @@ bool split_record(char *record, const Options &opt, std::string &out) {
   }
   if (format == Format::kJson)
     out += ']';
+  // Reading the output back would take away a CR just before its LF: a
+  // field's CR is escaped, and after any other (the output delimiter's, or
+  // one with no escape) a second CR is written, for reading to take away.
+  // Only a field, or a delimiter before one, can have put the CR there: the
+  // last record's end is an LF.
+  if (last != nullptr && !out.empty() && out.back() == '\r' && opt.out_end == '\n') {
+    const bool field_cr = *last != '\0';
+    if (field_cr && opt.esc != 0) {
+      if (!opt.cr_escaped)
+        out.insert(out.size() - 1, 1, static_cast<char>(opt.esc));
+    } else {
+      out += '\r';
+    }
+  }
   if (format != Format::kTokens)
     out += opt.out_end;
   return written_back;
@@ -404,29 +435,53 @@ int open_input(const char *path) {
 #endif
 }
 
+// Whether the byte at `at` is escaped: an odd number of escape bytes comes
+// just before it, after `start`. Each pair of a run is one escaped escape, so
+// the run's length tells, whatever came before it.
+bool escaped(const char *start, const char *at, char esc) {
+  const char *p = at;
+  while (p > start && p[-1] == esc)
+    --p;
+  return (at - p) % 2 != 0;
+}
+
 // Reads the records of a file descriptor in large blocks, or of a string, and
 // hands each out where it lies in the buffer, its terminator replaced by a
 // NUL. A read returns what is there, so records from a pipe are split as they
-// come.
+// come. With an escape byte, an escaped LF does not end a line: it is a byte
+// of the record, and the line goes on. A NUL always ends a record with -z: no
+// token can hold one.
 class RecordReader {
 public:
-  RecordReader(int fd, char end) : fd_(fd), end_byte_(end), buf_(std::size_t{1} << 16) {}
+  RecordReader(int fd, char end, int esc)
+      : fd_(fd), end_byte_(end), esc_(joining_escape(end, esc)), buf_(std::size_t{1} << 16) {}
   // The records of `text`, with no file.
-  RecordReader(std::string_view text, char end)
-      : fd_(-1), end_byte_(end), buf_(text.begin(), text.end()) {
+  RecordReader(std::string_view text, char end, int esc)
+      : fd_(-1), end_byte_(end), esc_(joining_escape(end, esc)), buf_(text.begin(), text.end()) {
     buf_.push_back('\0');
     end_ = text.size();
     eof_ = true;
   }
 
-  // The next record and its length, whether it holds a NUL byte, and whether
-  // its terminator ended it (not the end of the input); false at the end, or
-  // on a read error (errno set, error() true).
-  bool next(char *&record, std::size_t &len, bool &has_nul, bool &ended) {
+  // The next record and its length, whether it holds a NUL byte, whether its
+  // terminator ended it (not the end of the input), and how many escaped
+  // terminators it holds; false at the end, or on a read error (errno set,
+  // error() true).
+  bool next(char *&record, std::size_t &len, bool &has_nul, bool &ended, std::size_t &joined) {
+    std::size_t scanned = 0; // bytes of the record looked through for its end
+    joined = 0;
     for (;;) {
       char *start = buf_.data() + begin_;
-      auto *stop_at = static_cast<char *>(std::memchr(start, end_byte_, end_ - begin_));
+      auto *stop_at =
+          static_cast<char *>(std::memchr(start + scanned, end_byte_, end_ - begin_ - scanned));
+      if (stop_at != nullptr && esc_ != '\0' && stop_at > start && stop_at[-1] == esc_ &&
+          escaped(start, stop_at, esc_)) {
+        scanned = static_cast<std::size_t>(stop_at - start) + 1;
+        ++joined;
+        continue;
+      }
       if (stop_at == nullptr && !eof_) {
+        scanned = end_ - begin_;
         fill();
         continue;
       }
@@ -454,6 +509,12 @@ public:
   bool error() const { return error_; }
 
 private:
+  // The escape that keeps a line going past its LF: none with -z, nor when
+  // the escape is the LF itself.
+  static char joining_escape(char end, int esc) {
+    return end == '\n' && esc != '\n' ? static_cast<char>(esc) : '\0';
+  }
+
   // Moves the start of a record to the front and reads more after it.
   void fill() {
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
@@ -482,6 +543,7 @@ private:
 
   int fd_;
   char end_byte_;
+  char esc_; // '\0': a terminator always ends a record
   std::vector<char> buf_;
   std::size_t begin_ = 0, end_ = 0;
   std::size_t nul_ = 0; // where the next NUL byte is, or end_, when nul_known_
@@ -495,15 +557,19 @@ bool split_records(RecordReader &reader, const Options &opt, Place &at) {
   // taken to change it.
   std::string out;
   const bool per_record = opt.per_record;
+  const char esc = static_cast<char>(opt.esc);
   char *record;
   std::size_t len;
   bool has_nul;
   bool ended;
+  std::size_t joined;
   const bool lines = opt.in_end == '\n';
-  while (reader.next(record, len, has_nul, ended)) {
+  while (reader.next(record, len, has_nul, ended, joined)) {
     ++at.line;
-    // Only a CR that an LF follows: one at the very end of the input is kept.
-    if (len > 0 && record[len - 1] == '\r' && ended && lines)
+    // Only an unescaped CR that an LF follows: one at the very end of the
+    // input is kept.
+    if (len > 0 && record[len - 1] == '\r' && ended && lines &&
+        (esc == '\0' || !escaped(record, record + len - 1, esc)))
       record[len - 1] = '\0';
     // A NUL byte ends the record for stresep: what follows it is left out.
     const bool written_back = split_record(record, opt, out);
@@ -515,6 +581,7 @@ bool split_records(RecordReader &reader, const Options &opt, Place &at) {
       report(at, "a field holds a delimiter and there is no escape: written as it is");
     if (has_nul)
       report(at, "a NUL byte ends the line early: the rest of the line is left out");
+    at.line += joined; // the lines that its escaped LFs joined to it
   }
   flush(out);
   return !reader.error();
@@ -553,116 +620,196 @@ int no_bytes_or_characters(const std::string &option) {
                      "the bytes and characters of the input are not those of the tokens");
 }
 
-// Parses the command line into opt; returns -1, or the exit status. `first`
-// is then the index of the first file in argv.
-int parse_options(int argc, char **argv, Options &opt, int &first) {
-  static const option longs[] = {
-      {"delimiters", required_argument, nullptr, 'd'},
-      {"delimiter-bytes", required_argument, nullptr, kDelimiterBytesOption},
-      {"escape", required_argument, nullptr, 'e'},
-      {"fields", required_argument, nullptr, 'f'},
-      {"complement", no_argument, nullptr, kComplementOption},
-      {"output-delimiter", required_argument, nullptr, kOutputDelimiterOption},
-      {"only-delimited", no_argument, nullptr, 's'},
-      {"json", no_argument, nullptr, kJsonOption},
-      {"null", no_argument, nullptr, '0'},
-      {"zero-terminated", no_argument, nullptr, 'z'},
-      {"sample", no_argument, nullptr, kSampleOption},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersionOption},
-      {nullptr, 0, nullptr, 0},
-  };
-  opterr = 0; // the messages are ours, the same wherever getopt_long comes from
+struct LongOption {
+  const char *name;
+  bool takes_value;
+  int id; // the short option it stands for, or a LongOnly
+};
+
+// In the order in which an ambiguous prefix names them. cut's --bytes and
+// --characters are known, so that a prefix of one is not taken for another
+// option, and each is refused with the reason.
+constexpr LongOption kLongOptions[] = {
+    {"delimiter", true, 'd'},
+    {"delimiters", true, 'd'},
+    {"delimiter-bytes", true, kDelimiterBytesOption},
+    {"escape", true, 'e'},
+    {"fields", true, 'f'},
+    {"complement", false, kComplementOption},
+    {"output-delimiter", true, kOutputDelimiterOption},
+    {"only-delimited", false, 's'},
+    {"json", false, kJsonOption},
+    {"null", false, '0'},
+    {"zero-terminated", false, 'z'},
+    {"sample", false, kSampleOption},
+    {"help", false, 'h'},
+    {"version", false, kVersionOption},
+    {"bytes", true, 'b'},
+    {"characters", true, 'c'},
+};
+
+// The option that `name` (without "--") names, as getopt_long finds it: the
+// one of that name, or else the only one it begins (or several that mean the
+// same). Null, with `why` set to the message, if there is none or more than
+// one; `arg` is the argument as given.
+const LongOption *find_long_option(std::string_view name, const std::string &arg,
+                                   std::string &why) {
+  const LongOption *found = nullptr;
+  bool ambiguous = false;
+  std::string candidates;
+  for (const LongOption &o : kLongOptions) {
+    const std::string_view candidate = o.name;
+    if (candidate == name)
+      return &o;
+    if (candidate.substr(0, name.size()) != name)
+      continue;
+    candidates += " '--" + std::string(candidate) + "'";
+    if (found == nullptr)
+      found = &o;
+    else if (found->id != o.id || found->takes_value != o.takes_value)
+      ambiguous = true;
+  }
+  if (found == nullptr)
+    why = "unrecognized option '" + arg + "'";
+  else if (ambiguous)
+    why = "option '" + arg + "' is ambiguous; possibilities:" + candidates;
+  else
+    return found;
+  return nullptr;
+}
+
+// Parses the command line into opt and the files; returns -1, or the exit
+// status. Options may come anywhere, as with GNU getopt_long, and "--" ends
+// them; the parsing is the program's own, so that it is the same on every
+// system.
+int parse_options(int argc, char **argv, Options &opt, std::vector<const char *> &files) {
   bool fields_given = false;
   bool json = false;
   bool delim_as_bytes = false;
   const char *out_delim = nullptr; // null: from DELIMS
-  for (;;) {
-    const int c = getopt_long(argc, argv, ":d:e:f:s0zh", longs, nullptr);
-    if (c == -1)
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      files.insert(files.end(), argv + i + 1, argv + argc);
       break;
-    switch (c) {
-    case 'd':
-    case kDelimiterBytesOption:
-      opt.delim = optarg;
-      delim_as_bytes = c == kDelimiterBytesOption;
-      break;
-    case 'e':
-      if (std::strlen(optarg) > 1)
-        return usage_error("the escape must be one byte, or \"\" for none, not \"" +
-                           std::string(optarg) + "\"");
-      // As (char), the byte matches whether plain char is signed or not.
-      opt.esc = *optarg == '\0' ? 0 : static_cast<char>(*optarg);
-      break;
-    case 'f':
-      if (fields_given)
-        return usage_error("only one field list may be given: join them in one, as in -f 1,3");
-      fields_given = true;
-      if (const std::string why = parse_fields(optarg, opt); !why.empty())
-        return usage_error("invalid field list '" + std::string(optarg) + "': " + why);
-      break;
-    case kComplementOption:
-      opt.complement = true;
-      break;
-    case kOutputDelimiterOption:
-      out_delim = optarg;
-      break;
-    case 's':
-      opt.only_delimited = true;
-      break;
-    case kJsonOption:
-      json = true;
-      break;
-    case '0':
-      opt.out_end = '\0';
-      break;
-    case 'z':
-      opt.in_end = opt.out_end = '\0';
-      break;
-    case kSampleOption:
-      opt.sample = true;
-      break;
-    case 'h':
-    case kVersionOption: {
-      std::string text = c == 'h' ? std::string(kUsage) + kHelp
-                                  : "stresep-split (stresep) " STRESEP_VERSION
-                                    "\nBSD 2-Clause licence: see the LICENSE file of the source.\n";
-      flush(text);
-      return 0;
     }
-    case ':': {
-      const std::string arg = argv[optind - 1];
-      // mingw-w64's getopt_long, unlike glibc's, comes here for a value given
-      // to a long option that takes none.
-      if (arg.substr(0, 2) == "--" && arg.find('=') != std::string::npos)
-        return usage_error("option '" + arg.substr(0, arg.find('=')) + "' takes no value");
-      return usage_error("option '" + arg + "' needs an argument");
+    if (arg.size() < 2 || arg[0] != '-') {
+      files.push_back(argv[i]); // "-" too: standard input
+      continue;
     }
-    default: { // '?'
-      const std::string arg = argv[optind - 1];
-      if (arg.substr(0, 2) != "--") {
-        if (optopt == 'b' || optopt == 'c')
-          return no_bytes_or_characters("-" + std::string(1, static_cast<char>(optopt)));
-        return usage_error("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+    // Each option of the argument in turn: one long option, or a cluster of
+    // short ones, the last of which may take the rest as its value.
+    for (std::size_t at = 1; at < arg.size();) {
+      int c;
+      std::string name; // as messages give it
+      const char *value = nullptr;
+      bool takes_value;
+      if (arg[1] == '-') {
+        const std::size_t equals = arg.find('=');
+        std::string why;
+        const LongOption *o = find_long_option(
+            std::string_view(arg).substr(2, equals == std::string::npos ? equals : equals - 2), arg,
+            why);
+        if (o == nullptr)
+          return usage_error(why);
+        c = o->id;
+        name = "--" + std::string(o->name);
+        if (c == 'b' || c == 'c')
+          return no_bytes_or_characters(name);
+        takes_value = o->takes_value;
+        if (equals != std::string::npos) {
+          if (!takes_value)
+            return usage_error("option '" + name + "' takes no value");
+          value = argv[i] + equals + 1;
+        }
+        at = arg.size();
+      } else {
+        c = static_cast<unsigned char>(arg[at++]);
+        name = "-" + std::string(1, static_cast<char>(c));
+        if (c == 'b' || c == 'c')
+          return no_bytes_or_characters(name);
+        if (c == 'd' || c == 'e' || c == 'f') {
+          takes_value = true;
+          if (at < arg.size())
+            value = argv[i] + at; // attached, as in -d;
+          at = arg.size();
+        } else if (c == 's' || c == '0' || c == 'z' || c == 'h') {
+          takes_value = false;
+        } else {
+          return usage_error("unknown option '" + name + "'");
+        }
       }
-      const std::string name = arg.substr(0, arg.find('='));
-      if (optopt != 0) // a value given to a long option that takes none
-        return usage_error("option '" + name + "' takes no value");
-      if (name == "--bytes" || name == "--characters")
-        return no_bytes_or_characters(name);
-      return usage_error("unknown option '" + arg + "'");
-    }
+      if (takes_value && value == nullptr) {
+        if (i + 1 == argc)
+          return usage_error("option '" + name + "' needs an argument");
+        value = argv[++i];
+      }
+      switch (c) {
+      case 'd':
+      case kDelimiterBytesOption:
+        opt.delim = value;
+        delim_as_bytes = c == kDelimiterBytesOption;
+        break;
+      case 'e':
+        if (std::strlen(value) > 1)
+          return usage_error("the escape must be one byte, or \"\" for none, not \"" +
+                             std::string(value) + "\"");
+        // As (char), the byte matches whether plain char is signed or not.
+        opt.esc = *value == '\0' ? 0 : static_cast<char>(*value);
+        break;
+      case 'f':
+        if (fields_given)
+          return usage_error("only one field list may be given: join them in one, as in -f 1,3");
+        fields_given = true;
+        if (const std::string why = parse_fields(value, opt); !why.empty())
+          return usage_error("invalid field list '" + std::string(value) + "': " + why);
+        break;
+      case kComplementOption:
+        opt.complement = true;
+        break;
+      case kOutputDelimiterOption:
+        out_delim = value;
+        break;
+      case 's':
+        opt.only_delimited = true;
+        break;
+      case kJsonOption:
+        json = true;
+        break;
+      case '0':
+        opt.out_end = '\0';
+        break;
+      case 'z':
+        opt.in_end = opt.out_end = '\0';
+        break;
+      case kSampleOption:
+        opt.sample = true;
+        break;
+      default: { // -h, --help and --version
+        std::string text = c == 'h'
+                               ? std::string(kUsage) + kHelp
+                               : "stresep-split (stresep) " STRESEP_VERSION
+                                 "\nBSD 2-Clause licence: see the LICENSE file of the source.\n";
+        flush(text);
+        return 0;
+      }
+      }
     }
   }
-  first = optind;
-  if (opt.sample && first < argc)
-    return usage_error("--sample reads no file, but '" + std::string(argv[first]) + "' was given");
+  if (opt.sample && !files.empty())
+    return usage_error("--sample reads no file, but '" + std::string(files[0]) + "' was given");
+  if (out_delim != nullptr && json)
+    return usage_error("--output-delimiter does not apply to --json, whose fields are the "
+                       "strings of an array");
   if (out_delim != nullptr && !fields_given)
     return usage_error("--output-delimiter needs -f");
   if (opt.complement && !fields_given)
     return usage_error("--complement needs -f");
   if (!opt.fields.empty() && !opt.complement)
     opt.stop_after = opt.last_field;
+  for (std::size_t field = 1; field <= 64; ++field)
+    if (chosen_slowly(opt, field))
+      opt.chosen_first |= std::uint64_t{1} << (field - 1);
   if (json)
     opt.format = Format::kJson;
   else if (fields_given)
@@ -706,6 +853,16 @@ int parse_options(int argc, char **argv, Options &opt, int &first) {
     if (delims.find(c) == std::string::npos)
       delims += c;
   }
+  // A field's LF is escaped where an LF ends the output records, so that it
+  // does not end one when read back.
+  if (opt.format == Format::kFields && opt.out_end == '\n') {
+    if (opt.esc == '\n')
+      return usage_error("the escape 0x0A ends the output records: the fields could not be read "
+                         "back; choose another with -e");
+    if (delims.find('\n') == std::string::npos)
+      delims += '\n';
+  }
+  opt.cr_escaped = delims.find('\r') != std::string::npos || opt.esc == '\r';
   opt.escaper = stresep_escaper(delims.c_str(), opt.esc);
   opt.splitter = stresep_splitter(opt.delim.c_str(), opt.esc);
   return -1;
@@ -731,29 +888,32 @@ int main(int argc, char **argv) {
 #endif
   Options opt;
   opt.per_record = isatty(STDOUT_FILENO) != 0;
-  int first = 0;
-  if (const int status = parse_options(argc, argv, opt, first); status >= 0)
+  std::vector<const char *> files;
+  if (const int status = parse_options(argc, argv, opt, files); status >= 0)
     return status;
 
   int status = 0;
   if (opt.sample) {
+    // Its records' ends, as the options have them; an escaped LF stays.
     std::string sample = kSample;
-    std::replace(sample.begin(), sample.end(), '\n', opt.in_end);
-    RecordReader reader(sample, opt.in_end);
+    for (std::size_t i = 0; i < sample.size(); ++i)
+      if (sample[i] == '\n' &&
+          (opt.esc == 0 || !escaped(sample.data(), sample.data() + i, static_cast<char>(opt.esc))))
+        sample[i] = opt.in_end;
+    RecordReader reader(sample, opt.in_end, opt.esc);
     Place at{"sample"};
     split_records(reader, opt, at);
     status |= at.failed;
   } else {
-    const char *const stdin_only[] = {"-"};
-    const char *const *files = first < argc ? argv + first : stdin_only;
-    const int count = first < argc ? argc - first : 1;
-    for (int i = 0; i < count; ++i) {
+    if (files.empty())
+      files.push_back("-");
+    for (std::size_t i = 0; i < files.size(); ++i) {
       const bool is_stdin = std::strcmp(files[i], "-") == 0;
       const int fd = is_stdin ? STDIN_FILENO : open_input(files[i]);
       Place at{is_stdin ? "standard input" : files[i]};
       bool ok = fd >= 0;
       if (ok) {
-        RecordReader reader(fd, opt.in_end);
+        RecordReader reader(fd, opt.in_end, opt.esc);
         ok = split_records(reader, opt, at);
       }
       if (!ok) {

@@ -85,10 +85,41 @@ row "stdin as -" 0 'p,q\n' 'p\nq\n' '' -
 row "escape and delimiter alike" 0 'a,b\n' 'ab\n' '' -e ,
 row "nul in a line" 1 'a,b\0hidden\nc\n' 'a\nb\nc\n' 'standard input:1: a NUL byte'
 
-# A CR is stripped only just before the LF that ends a line.
-row "CR at the end of the input" 0 'a,b\r' 'b\r\n' '' -f 2
+# A CR is stripped only just before the LF that ends a line, and only when it
+# is not escaped. With -f, a CR that would end an output line is escaped, or,
+# when it cannot be, followed by a second one, which reading back strips.
+row "CR at the end of the input" 0 'a,b\r' 'b\\\r\n' '' -f 2
 row "CR inside a line" 0 'a\r,b\n' 'a\r\nb\n' ''
-row "CR then a NUL" 1 'a,b\r\0c\n' 'b\r\n' 'standard input:1: a NUL byte' -f 2
+row "CR then a NUL" 1 'a,b\r\0c\n' 'b\\\r\n' 'standard input:1: a NUL byte' -f 2
+row "escaped CR before LF" 0 'a,x\\\r\n' '["a","x\\u000d"]\n' '' --json
+row "escaped escape, then CR" 0 'a,x\\\\\r\n' '["a","x\\\\"]\n' '' --json
+row "field's CR escaped" 0 'x\\\r,b\n' 'x\\\r\n' '' -f 1
+row "CR kept in a field, not last" 0 'x\\\r,b\n' 'x\r,b\n' '' -f 1,2
+row "CR delimiter, empty last field" 0 'a,\n' 'a\r\r\n' '' -f 1,2 --output-delimiter=$'\r'
+row "CR field, no escape" 0 'a\r\r\n' 'a\r\r\n' '' -e '' -f 1
+row "CR field, CR a delimiter" 0 'a\\\r\rb\n' 'a\\\r\n' '' -d $'\r' -f 1
+row "-z: CR not stripped nor escaped" 0 'a,b\r\0' 'b\r\0' '' -z -f 2
+
+# An escaped LF is a byte of the field, and the line goes on; after an even
+# run of escapes the LF is not escaped. With -f, a field's LF is escaped.
+row "escaped LF" 0 'a\\\nb,c\nd\n' '["a\\u000ab","c"]\n["d"]\n' '' --json
+row "escaped LF, tokens" 0 'a\\\nb,c\n' 'a\nb\nc\n' ''
+row "two escapes, then LF" 0 'a\\\\\nb\n' '["a\\\\"]\n["b"]\n' '' --json
+row "three escapes, then LF" 0 'a\\\\\\\nb\n' '["a\\\\\\u000ab"]\n' '' --json
+row "escaped LF, then CRLF" 0 'a\\\nb\r\n' '["a\\u000ab"]\n' '' --json
+row "escaped LF at the end" 0 'a,b\\\n' '["a","b\\u000a"]\n' '' --json
+row "escaped LF in -f" 0 'a\\\nb,c\n' 'a\\\nb\n' '' -f 1
+row "escaped LF with -0" 0 'a\\\nb,c\n' 'a\nb\0' '' -0 -f 1
+row "escaped LF, other escape" 0 'a%\nb\\\nc\n' '["a\\u000ab\\\\"]\n["c"]\n' '' -e % --json
+row "no escape: LF ends" 0 'a\\\nb\n' '["a\\\\"]\n["b"]\n' '' -e '' --json
+row "a line's number after joined lines" 1 'a\\\nb\nc\\\nd\0x\ne\n' 'a\\\nb\nc\\\nd\ne\n' \
+  'standard input:3: a NUL byte' -f 1
+row "the line where a joined record starts" 1 'a\nb\\\nc\0\nd\n' 'a\nb\\\nc\nd\n' \
+  'standard input:2: a NUL byte' -f 1
+# With -z a NUL always ends a record: an escape before it is a trailing one.
+row "-z: escape before NUL" 0 'a\\\0b\0' '["a"]\0["b"]\0' '' -z --json
+row "-z: LF is a byte" 0 'a\nb,c\0' 'a\nb\0' '' -z -f 1
+row "escape LF with -f" 2 '' '' "the escape 0x0A ends the output records" -e $'\n' -f 1
 
 # -d takes bytes: a character of several (in UTF-8) is refused, whatever the
 # locale, unless --delimiter-bytes asks for its bytes.
@@ -104,6 +135,27 @@ if $windows; then skip "a high byte alone" "$not_utf8_arg"; else
   row "a high byte alone" 0 'a\xe9b\xe2\n' 'a\nb\n\n' '' -d $'\xe9\xe2'
 fi
 
+# Long options as getopt_long takes them: a prefix of one alone, an exact
+# name over the longer ones it begins; cut's --delimiter too.
+row "--delimiter" 0 'a;b\n' 'b\n' '' --delimiter=';' -f 2
+row "--delimiter, value apart" 0 'a;b\n' 'b\n' '' --delimiter ';' -f 2
+row "--delimiters" 0 'a;b\n' 'b\n' '' --delimiters=';' -f 2
+row "a prefix" 0 'a;b\n' 'b\n' '' --delimiter-b=';' --fi 2
+row "a prefix of -d's two names" 2 '' '' \
+  "^stresep-split: option '--deli' is ambiguous; possibilities: '--delimiter' '--delimiters' '--delimiter-bytes'$" \
+  --deli ';'
+row "ambiguous: try --help" 2 '' '' "^$try" --deli ';'
+row "ambiguous with a value" 2 '' '' "option '--delimit=;' is ambiguous" --delimit=';'
+row "--c" 2 '' '' "option '--c' is ambiguous; possibilities: '--complement' '--characters'$" \
+  -f 1 --c
+row "--co" 0 'a,b\n' 'b\n' '' -f 1 --co
+row "a prefix of --bytes" 2 '' '' "there is no option '--bytes'" --by=1
+row "a missing value, by its name" 2 '' '' "option '--fields' needs an argument" --fie
+row "json and --output-delimiter" 2 '' '' \
+  "^stresep-split: --output-delimiter does not apply to --json" --json -f 1 --output-delimiter=';'
+row "a value that looks like an option" 0 'a-b\n' 'b\n' '' -d - -f 2
+row "a cluster" 0 'a,b\nsolo\n' 'b\0' '' -s0f2
+
 # Options anywhere; "--" ends them.
 row "option after a file" 0 '' 'London\\, UK\nParis\n\n' '' "$people" -f 2
 row "options around files" 0 '' '1,2\n3\n' '' -f 1 "$tmp/one" -d ';' "$tmp/two"
@@ -116,6 +168,10 @@ row "list and open range" 0 '' 'Ada,42\nBob,7,extra\nsolo\n' '' -f 3-,1 "$people
 row "range to" 0 '' 'Ada;London\\, UK\nBob;Paris\nsolo\n' '' -f -2 --output-delimiter=';' "$people"
 row "fields as json" 0 '' '["London, UK"]\n["Paris"]\n[]\n' '' -f 2 --json "$people"
 row "a far field" 0 '' '\n\n\n' '' -f 1000000000 "$people"
+# Fields past the 64th, which are chosen otherwise than the first ones.
+wide=$(seq -s, 70)
+row "fields about the 64th" 0 "$wide\n" '1,63,64,65,70\n' '' -f 1,63-65,70
+row "complement past the 64th" 0 "$wide\n" '1,64,66\n' '' -f 2-63,65,67- --complement
 "${prog[@]}" -f 2-3 "$people" >"$tmp/cut"
 row "round trip" 0 '' 'London\\, UK\nParis\n\n' '' -f 1 "$tmp/cut"
 row "field not written back" 1 '' 'a;b;c\n' "$tmp/semi:1: a field holds a delimiter" \
@@ -199,7 +255,7 @@ row "files with a missing one" 1 '' '1\n2\n3\n' "$tmp/missing: No such file or d
 row "a directory" 1 '' '' "$tmp: Is a directory" "$tmp"
 
 # The sample: the same options apply to it as to a file.
-sample='name,city,notes\nAda,London\\, UK,counts \\\\ from 1\nBob,,no city given\nCy,"Paris\\, FR",ends with an escape\\\n'
+sample='name,city,notes\nAda,London\\, UK,counts \\\\ from 1\nBob,,no city given\nCy,"Paris\\, FR",on two\\\nlines\n'
 row "sample fields" 0 '' 'city\nLondon\\, UK\n\n"Paris\\, FR"\n' '' --sample -f 2
 row "sample as the input" 0 '' "$("${prog[@]}" -f 2 < <(printf '%b' "$sample"))\n" '' --sample -f 2
 row "sample json" 0 '' '["city"]\n["London, UK"]\n[""]\n["\\"Paris, FR\\""]\n' '' --sample -f 2 --json
@@ -208,7 +264,8 @@ row "sample and a file" 2 '' '' "--sample reads no file, but '$people' was given
 
 # Usage errors: status 2, one precise message and where to find help.
 row "unknown option" 2 '' '' "unknown option '-x'" -x
-row "unknown long option" 2 '' '' "unknown option '--bogus'" --bogus
+row "unknown long option" 2 '' '' "^stresep-split: unrecognized option '--bogus'$" --bogus
+row "unknown long option with a value" 2 '' '' "unrecognized option '--bogus=1'" --bogus=1
 row "try --help" 2 '' '' "^$try" -x
 row "value to a flag" 2 '' '' "option '--json' takes no value" --json=1
 row "missing argument" 2 '' '' "option '-d' needs an argument" -d
@@ -236,7 +293,7 @@ if grep -q '^stresep-split (stresep) [0-9]' < <("${prog[@]}" --version); then pa
   fail "version line"
 fi
 # --help names every long option the program takes.
-for option in delimiters delimiter-bytes escape fields complement output-delimiter only-delimited \
+for option in delimiter delimiters delimiter-bytes escape fields complement output-delimiter only-delimited \
   json null zero-terminated sample help version; do
   if "${prog[@]}" --help | grep -q -- "--$option"; then pass; else
     fail "--help lacks --$option"

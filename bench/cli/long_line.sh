@@ -32,31 +32,33 @@ line() {
 sys.stdout.buffer.write((p * (n // len(p) + 1))[:n] + b"\n")' "$1" "$2"
 }
 
-# seconds FILE: the best of RUNS (3) runs of the program on FILE, in seconds.
+runs=${RUNS:-7}
+# seconds FILE: the median and the worst of RUNS (7) runs of the program on
+# FILE, in seconds.
 seconds() {
-  local best="" t
-  for _ in $(seq "${RUNS:-3}"); do
+  local t
+  for _ in $(seq "$runs"); do
     t=$( { TIMEFORMAT=%R; time "$SPLIT" "$1" >/dev/null; } 2>&1)
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$best"
+    echo "$t"
+  done | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)], t[NR] }'
 }
 
-table="| MB | with escapes (s) | escape-free (s) | ratio |
-|---:|---:|---:|---:|"
+table="| MB | with escapes, median (s) | worst | escape-free, median (s) | worst | ratio, median | worst |
+|---:|---:|---:|---:|---:|---:|---:|"
 for mb in "${sizes[@]}"; do
   line 'ab\,cd,e' "$mb" >"$work/escapes"
   line 'abx,cd,e' "$mb" >"$work/plain"
-  esc=$(seconds "$work/escapes")
-  plain=$(seconds "$work/plain")
+  read -r esc esc_worst < <(seconds "$work/escapes")
+  read -r plain plain_worst < <(seconds "$work/plain")
   ratio=$(awk -v a="$esc" -v b="$plain" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  table+=$'\n'"| $mb | $esc | $plain | $ratio |"
-  echo "$mb MB: $esc s with escapes, $plain s without" >&2
+  worst=$(awk -v a="$esc_worst" -v b="$plain_worst" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  table+=$'\n'"| $mb | $esc | $esc_worst | $plain | $plain_worst | $ratio | $worst |"
+  echo "$mb MB: $esc s with escapes, $plain s without (medians)" >&2
 done
 
 header="One line of \`ab\\,cd,e\` (with escapes) or \`abx,cd,e\` (without) repeated,
-split by \`stresep-split\` to standard output sent to /dev/null; best of ${RUNS:-3} runs,
-on $(uname -m), $(date -u +%Y-%m-%d)."
+split by \`stresep-split\` (default build: RelWithDebInfo, -O2 -g) to standard output
+sent to /dev/null; median and worst of $runs runs, on $(uname -m), $(date -u +%Y-%m-%d)."
 printf '%s\n\n%s\n' "$header" "$table"
 if $write; then
   printf '%s\n\n%s\n' "$header" "$table" >bench/results/long-line.md

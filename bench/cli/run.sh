@@ -5,7 +5,10 @@
 # on escaped delimiters: speed references only) and Python's csv module with
 # an escape character. The program is the default build (RelWithDebInfo).
 # Writes bench/results/cli.md, and fails unless stresep-split takes at most
-# 1.0 of cut's median time and at most 0.1 of Python's.
+# 1.0 of cut's median time and at most 0.1 of Python's. BASELINE=PROGRAM
+# times another build of stresep-split (an older one) in the same rounds, as
+# one more command, named "stresep-split -f 2, BASELINE_NAME" (default:
+# baseline).
 #
 #   bench/cli/run.sh [SIZE_BYTES]     (ROUNDS=4 rounds by default)
 set -euo pipefail
@@ -35,6 +38,12 @@ wrong=$(paste -d '\n' "$work/stresep" "$work/cut" | paste - - -d '\t' | awk -F'\
 names=("stresep-split -f 2" "cut -d, -f2" "awk -F, '{print \$2}'" "python3 csv")
 commands=("$split -f 2 $records" "cut -d, -f2 $records" "awk -F, {print\$2} $records"
   "python3 bench/cli/python_cut.py $records")
+if [ -n "${BASELINE:-}" ]; then
+  "$BASELINE" -f 2 "$records" | cmp -s - "$work/stresep" ||
+    { echo "the baseline's output differs" >&2; exit 1; }
+  names+=("stresep-split -f 2, ${BASELINE_NAME:-baseline}")
+  commands+=("$BASELINE -f 2 $records")
+fi
 rounds=${ROUNDS:-4}
 for ((r = 0; r < rounds; ++r)); do
   for c in "${!names[@]}"; do
@@ -53,19 +62,24 @@ for f in sorted(glob.glob(f"{work}/times-*.json")):
     for r in json.load(open(f))["results"]:
         times.setdefault(r["command"], []).extend(r["times"])
 ours = times["stresep-split -f 2"]
-print(f"Field 2 of {lines} lines ({size / 1e6:.0f} MB of short records with escapes), on")
-print(f"{machine}: hyperfine, {rounds} rounds of 2 warm-up and 5 timed runs per command in")
-print("turn, output through a pipe. stresep-split in the default build (RelWithDebInfo,")
-print(f"-O2 -g). cut and awk print another field than the one meant on {wrong} of the")
-print("lines (they do not know escapes).\n")
-print("| command | best ms | median ms | stresep-split / this (best) | (median) |")
-print("|---|---:|---:|---:|---:|")
+escapes = sum(l.count("\\") for l in open(f"{work}/records.csv"))
+runs = len(ours)
+print(f"Field 2 of {lines} lines ({size / 1e6:.0f} MB of short records with {escapes} escape")
+print(f"bytes, bench/cli/records.py), on {machine}: hyperfine, {rounds} rounds of 2 warm-up and")
+print(f"5 timed runs per command in turn ({runs} timed runs each), output through a pipe.")
+print("stresep-split in the default build (RelWithDebInfo, -O2 -g). cut and awk print")
+print(f"another field than the one meant on {wrong} of the lines (they do not know escapes).")
+print("The ratios are stresep-split's time over the command's, on the medians and on the")
+print("worst runs.\n")
+print("| command | best ms | median ms | worst ms | stresep-split / this (median) | (worst) |")
+print("|---|---:|---:|---:|---:|---:|")
 for name, t in times.items():
     print(f"| `{name}` | {min(t) * 1e3:.0f} | {statistics.median(t) * 1e3:.0f} | "
-          f"{min(ours) / min(t):.2f} | {statistics.median(ours) / statistics.median(t):.2f} |")
+          f"{max(t) * 1e3:.0f} | {statistics.median(ours) / statistics.median(t):.3f} | "
+          f"{max(ours) / max(t):.3f} |")
 goals = {"cut -d, -f2": 1.0, "python3 csv": 0.1}
 print("\nGoals, on the medians: " + "; ".join(
-    f"at most {g} of `{n}`: {statistics.median(ours) / statistics.median(times[n]):.2f}, "
+    f"at most {g} of `{n}`: {statistics.median(ours) / statistics.median(times[n]):.3f}, "
     + ("met" if statistics.median(ours) <= g * statistics.median(times[n]) else "NOT MET")
     for n, g in goals.items()) + ".")
 PY
