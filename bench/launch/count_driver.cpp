@@ -114,11 +114,12 @@ std::size_t user(const std::string &routine, std::size_t len, const std::string 
       g_sink = static_cast<std::size_t>(buf[i % line.size()]);
       n += shapes::kUserTokens;
     } else if (routine == "literal")
-      n += shapes::user_loop(line.c_str(), line.size() + 1, buf,
-                             [d](char **s) { return reference_stresep(s, d, '%'); }, total);
+      n += shapes::user_loop(
+          line.c_str(), line.size() + 1, buf,
+          [d](char **s) { return reference_stresep(s, d, '%'); }, total);
     else
-      n += shapes::user_loop(line.c_str(), line.size() + 1, buf,
-                             [d](char **s) { return stresep(s, d, '%'); }, total);
+      n += shapes::user_loop(
+          line.c_str(), line.size() + 1, buf, [d](char **s) { return stresep(s, d, '%'); }, total);
   }
   g_sink = total;
   return n;

@@ -19,6 +19,16 @@
 //   kEscapeApart                       whether a call with an escape set goes
 //                                      to a function of its own (fewer
 //                                      registers saved on a call without)
+//   kUnescapeInline                    whether a token's escapes are removed
+//                                      in the function that found the first,
+//                                      with the same scan, or in one apart
+//   static void move_rest(char *dst, char *src)
+//                                      moves the rest of the string after an
+//                                      escape was removed, as move_rest does
+//   bool unescapes() and char *unescape(char **stringp, char *tok, char *r)
+//                    (optional)        whether the scan removes the escapes
+//                                      of this call itself, and the function
+//                                      that does, as unescape() below
 //   kEndRare (optional)                whether the terminator is the rarer
 //                                      stop, whose return is laid out apart
 //   Ahead ahead()                      what the scan found past its last stop
@@ -33,6 +43,7 @@
 #ifndef STRESEP_CORE_HPP
 #define STRESEP_CORE_HPP
 
+#include "scan/shared.hpp"
 #include "stresep_extensions.hpp"
 
 #include <stddef.h>
@@ -50,33 +61,13 @@ constexpr char escape_byte(int esc) {
   return static_cast<int>(static_cast<PlainChar>(esc)) == esc ? static_cast<char>(esc) : '\0';
 }
 
-// Sets the bytes from p up to end to NUL: one per escape removed, most often
-// just one, which a call to memset would cost many times over.
-inline void clear(char *p, char *end) {
-  if (end - p == 1)
-    *p = '\0';
-  else
-    memset(p, 0, static_cast<size_t>(end - p));
-}
-
-// Moves the rest of the string, from src up to its terminator, to dst in front
-// of it, and sets the bytes it leaves behind to NUL. The terminator itself is
-// not written.
-inline void move_rest(char *dst, char *src) {
-  const size_t n = strlen(src);
-  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
-  clear(dst + n, src + n);
-}
-
-// The token holds an escape at r, and its bytes before r are in place. The
-// token is compacted in place from there: w is where its next byte goes, r the
-// next byte to read among the unchanged bytes ahead. `ahead` is what the scan
-// that found the escape knew of the bytes past it.
+// The token holds an escape at r, and its bytes before r are in place; scan
+// found it. The token is compacted in place from there: w is where its next
+// byte goes, r the next byte to read among the unchanged bytes ahead. The
+// rest of the string moves with Scan::move_rest.
 template <class Scan>
-STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
-                                typename Scan::Ahead ahead) {
+STRESEP_ALWAYS_INLINE inline char *unescape(char **stringp, char *tok, char *r, Scan &scan) {
   const char esc = *r;
-  Scan scan(delim, esc, ahead);
   char *w = r;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
@@ -98,12 +89,29 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
     } else {
       // The delimiter's place moves to w, and the rest of the string with it.
       *w = '\0';
-      move_rest(w + 1, r + 1);
+      Scan::move_rest(w + 1, r + 1);
       *stringp = w + 1;
     }
     return tok;
   }
 }
+
+// The same, in a function of its own, for scans whose calls without an
+// escape would otherwise save registers that only this path needs: the scan
+// is set up again there, from what it found (`ahead`).
+template <class Scan>
+STRESEP_NOINLINE char *unescape_apart(char **stringp, char *tok, char *r, const char *delim,
+                                      typename Scan::Ahead ahead) {
+  Scan scan(delim, *r, ahead);
+  return unescape(stringp, tok, r, scan);
+}
+
+// Whether Scan removes a token's escapes itself, where its unescapes() says
+// so, with its unescape(stringp, tok, r), r at the first escape.
+template <class Scan>
+constexpr bool own_unescape = requires(const Scan &s) {
+  s.unescapes();
+};
 
 // Whether Scan has kEndRare set: its stop is most often a delimiter, and the
 // return past one is laid out straight.
@@ -122,7 +130,13 @@ char *split(char **stringp, char *tok, const char *delim, char e) {
   if (end_rare<Scan> ? STRESEP_RARELY(at_end) : at_end) {
     *stringp = nullptr;
   } else if (kEscape && *stop == e) [[unlikely]] {
-    return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
+    if constexpr (own_unescape<Scan>)
+      if (scan.unescapes()) [[likely]]
+        return scan.unescape(stringp, tok, stop);
+    if constexpr (Scan::kUnescapeInline)
+      return unescape(stringp, tok, stop, scan);
+    else
+      return unescape_apart<Scan>(stringp, tok, stop, delim, scan.ahead());
   } else {
     *stop = '\0';
     *stringp = stop + 1;

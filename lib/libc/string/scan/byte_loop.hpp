@@ -15,6 +15,92 @@
 namespace stresep_internal {
 namespace {
 
+// Bytes of the rest moved a byte at a time, after an escape, before strlen
+// and memmove: a call of each costs some 80 instructions on PowerPC, a byte
+// of the loop 4.5.
+constexpr size_t kByteLoopRestBytes = 48;
+constexpr ptrdiff_t kByteLoopShortToken = 16;
+
+// The token ends the string: its bytes from w up to the terminator at end
+// are cleared and the cursor set to null.
+STRESEP_NOINLINE inline char *end_at(char **stringp, char *tok, char *w, char *end) {
+  clear(w, end);
+  *stringp = nullptr;
+  return tok;
+}
+// The rest is moved, and more than one escape was removed: the bytes from
+// w up to the terminator at end are cleared; the cursor set to next.
+STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, char *w, char *end) {
+  clear(w, end);
+  *stringp = next;
+  return tok;
+}
+// The rest past kByteLoopRestBytes, from src to dst; the cursor then set to next.
+STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
+                                            char *src) {
+  stresep_internal::move_rest(dst, src);
+  *stringp = next;
+  return tok;
+}
+
+// The token holds an escape at r, and its bytes before r are in place;
+// delim holds up to three delimiters. The token is compacted a byte at a time, the stores going
+// to r + gap, gap widening by one at each escape; then the rest of the
+// string is moved, kByteLoopRestBytes at most a byte at a time and past them with
+// strlen and memmove, in a function apart, entered by a jump. The values
+// fit in the registers that a call may change: no register is saved.
+STRESEP_NOINLINE inline char *unescape_inline(char **stringp, char *tok, char *r,
+                                              const char *delim) {
+  const unsigned e = byte_of(*r);
+  const char d0 = delim[0];
+  const char d1 = d0 != '\0' ? delim[1] : '\0';
+  const char d2 = d1 != '\0' ? delim[2] : '\0';
+  const unsigned high = max_of(max_of(byte_of(d0), byte_of(d1)), max_of(byte_of(d2), e));
+  ptrdiff_t gap = 0;
+  unsigned c;
+  for (;;) {
+    // r is at an escape: keep the byte after it, whatever it is.
+    c = byte_of(r[1]);
+    r[gap] = static_cast<char>(c);
+    if (c == 0) // a trailing escape, of the terminator at r + 1
+      return end_at(stringp, tok, r + gap + 1, r + 1);
+    r += 2;
+    --gap;
+    for (;;) {
+      c = byte_of(*r);
+      while (c > high) {
+        r[gap] = static_cast<char>(c);
+        c = byte_of(*++r);
+      }
+      if (c == e || c == byte_of(d0) || c == 0 || c == byte_of(d1) || c == byte_of(d2))
+        break;
+      r[gap] = static_cast<char>(c);
+      ++r;
+    }
+    if (c != e)
+      break;
+  }
+  char *const w = r + gap;
+  if (c == 0)
+    return end_at(stringp, tok, w, r);
+  // The delimiter's place moves to w, and the rest of the string with it.
+  *w = '\0';
+  char *src = r + 1;
+  // After a short token, most often among short ones, the rest is short too.
+  const size_t bytes = r - tok < kByteLoopShortToken ? kByteLoopRestBytes : 0;
+  for (char *const end = src + bytes; src != end; ++src) {
+    const unsigned b = byte_of(*src);
+    if (b == 0) {
+      if (gap != -1)
+        return end_rest(stringp, tok, w + 1, src + gap, src);
+      src[-1] = '\0';
+      *stringp = w + 1;
+      return tok;
+    }
+    src[gap] = static_cast<char>(b);
+  }
+  return move_far_rest(stringp, tok, w + 1, src + gap, src);
+}
 template <bool kOne>
 class ByteLoopScan {
 public:
@@ -24,6 +110,12 @@ public:
   // Both kinds of call in one function: on PowerPC, apart, the calls with an
   // escape cost more than the calls without one save.
   static constexpr bool kEscapeApart = false;
+
+  // A token's escapes are removed in a function apart: inline, the calls
+  // without an escape save more registers.
+  static constexpr bool kUnescapeInline = false;
+  // Past three delimiters, where the core removes the escapes.
+  static void move_rest(char *dst, char *src) { stresep_internal::move_rest(dst, src); }
 
   ByteLoopScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
@@ -48,6 +140,15 @@ public:
   }
 
   static Ahead ahead() { return {}; }
+
+  // With up to three delimiters, a token's escapes are removed and the rest
+  // of the string moved by unescape_inline, which saves no register on its
+  // way. It is given only what the call was: more values, kept for it across
+  // the scan's calls, would cost the calls without an escape registers.
+  static constexpr bool unescapes() { return kOne; }
+  char *unescape(char **stringp, char *tok, char *r) const {
+    return unescape_inline(stringp, tok, r, delim_);
+  }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop. The escape is set. Escapes met

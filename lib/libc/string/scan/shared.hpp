@@ -49,6 +49,53 @@ inline char *find_byte_or_end(char *p, char c) {
 #endif
 }
 
+// Sets the bytes from p up to end to NUL: one per escape removed, most often
+// just one, which a call to memset would cost many times over.
+inline void clear(char *p, char *end) {
+  if (end - p == 1)
+    *p = '\0';
+  else
+    memset(p, 0, static_cast<size_t>(end - p));
+}
+
+// Moves the rest of the string, from src up to its terminator, to dst in front
+// of it, and sets the bytes it leaves behind to NUL. The terminator itself is
+// not written.
+inline void move_rest(char *dst, char *src) {
+  const size_t n = strlen(src);
+  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
+  clear(dst + n, src + n);
+}
+
+// The same, the first kBytes bytes (a multiple of 4) a byte at a time, each
+// moved once it is known not to be the terminator: the rest after a short
+// field costs no call. Four bytes to a test of the count. Past them,
+// move_rest. No byte past the terminator is read.
+template <size_t kBytes>
+inline void move_rest_bytes(char *dst, char *src) {
+  static_assert(kBytes % 4 == 0);
+  const ptrdiff_t gap = dst - src;
+  for (char *const end = src + kBytes; src != end; src += 4) {
+    char c = src[0];
+    if (c == '\0')
+      return clear(src + gap, src);
+    src[gap] = c;
+    c = src[1];
+    if (c == '\0')
+      return clear(src + 1 + gap, src + 1);
+    src[1 + gap] = c;
+    c = src[2];
+    if (c == '\0')
+      return clear(src + 2 + gap, src + 2);
+    src[2 + gap] = c;
+    c = src[3];
+    if (c == '\0')
+      return clear(src + 3 + gap, src + 3);
+    src[3 + gap] = c;
+  }
+  move_rest(src + gap, src);
+}
+
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
 // load reads bytes that the caller has bounded, never past them. Vector
