@@ -67,35 +67,6 @@ inline void move_rest(char *dst, char *src) {
   clear(dst + n, src + n);
 }
 
-// The same, the first kBytes bytes (a multiple of 4) a byte at a time, each
-// moved once it is known not to be the terminator: the rest after a short
-// field costs no call. Four bytes to a test of the count. Past them,
-// move_rest. No byte past the terminator is read.
-template <size_t kBytes>
-inline void move_rest_bytes(char *dst, char *src) {
-  static_assert(kBytes % 4 == 0);
-  const ptrdiff_t gap = dst - src;
-  for (char *const end = src + kBytes; src != end; src += 4) {
-    char c = src[0];
-    if (c == '\0')
-      return clear(src + gap, src);
-    src[gap] = c;
-    c = src[1];
-    if (c == '\0')
-      return clear(src + 1 + gap, src + 1);
-    src[1 + gap] = c;
-    c = src[2];
-    if (c == '\0')
-      return clear(src + 2 + gap, src + 2);
-    src[2 + gap] = c;
-    c = src[3];
-    if (c == '\0')
-      return clear(src + 3 + gap, src + 3);
-    src[3 + gap] = c;
-  }
-  move_rest(src + gap, src);
-}
-
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
 // load reads bytes that the caller has bounded, never past them. Vector
