@@ -19,12 +19,6 @@
 //   kEscapeApart                       whether a call with an escape set goes
 //                                      to a function of its own (fewer
 //                                      registers saved on a call without)
-//   kUnescapeInline                    whether a token's escapes are removed
-//                                      in the function that found the first,
-//                                      with the same scan, or in one apart
-//   static void move_rest(char *dst, char *src)
-//                                      moves the rest of the string after an
-//                                      escape was removed, as move_rest does
 //   bool unescapes() and char *unescape(char **stringp, char *tok, char *r)
 //                    (optional)        whether the scan removes the escapes
 //                                      of this call itself, and the function
@@ -61,13 +55,15 @@ constexpr char escape_byte(int esc) {
   return static_cast<int>(static_cast<PlainChar>(esc)) == esc ? static_cast<char>(esc) : '\0';
 }
 
-// The token holds an escape at r, and its bytes before r are in place; scan
-// found it. The token is compacted in place from there: w is where its next
-// byte goes, r the next byte to read among the unchanged bytes ahead. The
-// rest of the string moves with Scan::move_rest.
+// The token holds an escape at r, and its bytes before r are in place. The
+// token is compacted in place from there: w is where its next byte goes, r the
+// next byte to read among the unchanged bytes ahead. `ahead` is what the scan
+// that found the escape knew of the bytes past it.
 template <class Scan>
-STRESEP_ALWAYS_INLINE inline char *unescape(char **stringp, char *tok, char *r, Scan &scan) {
+STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
+                                typename Scan::Ahead ahead) {
   const char esc = *r;
+  Scan scan(delim, esc, ahead);
   char *w = r;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
@@ -89,21 +85,11 @@ STRESEP_ALWAYS_INLINE inline char *unescape(char **stringp, char *tok, char *r, 
     } else {
       // The delimiter's place moves to w, and the rest of the string with it.
       *w = '\0';
-      Scan::move_rest(w + 1, r + 1);
+      move_rest(w + 1, r + 1);
       *stringp = w + 1;
     }
     return tok;
   }
-}
-
-// The same, in a function of its own, for scans whose calls without an
-// escape would otherwise save registers that only this path needs: the scan
-// is set up again there, from what it found (`ahead`).
-template <class Scan>
-STRESEP_NOINLINE char *unescape_apart(char **stringp, char *tok, char *r, const char *delim,
-                                      typename Scan::Ahead ahead) {
-  Scan scan(delim, *r, ahead);
-  return unescape(stringp, tok, r, scan);
 }
 
 // Whether Scan removes a token's escapes itself, where its unescapes() says
@@ -131,12 +117,9 @@ char *split(char **stringp, char *tok, const char *delim, char e) {
     *stringp = nullptr;
   } else if (kEscape && *stop == e) [[unlikely]] {
     if constexpr (own_unescape<Scan>)
-      if (scan.unescapes()) [[likely]]
+      if (scan.unescapes())
         return scan.unescape(stringp, tok, stop);
-    if constexpr (Scan::kUnescapeInline)
-      return unescape(stringp, tok, stop, scan);
-    else
-      return unescape_apart<Scan>(stringp, tok, stop, delim, scan.ahead());
+    return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
   } else {
     *stop = '\0';
     *stringp = stop + 1;

@@ -15,12 +15,18 @@
 namespace stresep_internal {
 namespace {
 
-// Bytes of the rest moved a byte at a time, after an escape, before strlen
-// and memmove: a call of each costs some 80 instructions on PowerPC, a byte
-// of the loop 4.5.
+// After an escape, the rest of the string moves. A call of strlen and one of
+// memmove cost some 80 instructions on PowerPC before their first byte, the
+// byte loop 4 to 5 a byte: after a token shorter than kByteLoopShortToken,
+// most often one of a line of short fields, whose rest is short too, up to
+// kByteLoopRestBytes of the rest are moved a byte at a time, and the C
+// library moves what is left; after a longer one, the C library moves all
+// of it (doc/performance.md).
 constexpr size_t kByteLoopRestBytes = 48;
 constexpr ptrdiff_t kByteLoopShortToken = 16;
 
+// The ends of unescape_one that call the C library, entered by a jump.
+//
 // The token ends the string: its bytes from w up to the terminator at end
 // are cleared and the cursor set to null.
 STRESEP_NOINLINE inline char *end_at(char **stringp, char *tok, char *w, char *end) {
@@ -28,14 +34,14 @@ STRESEP_NOINLINE inline char *end_at(char **stringp, char *tok, char *w, char *e
   *stringp = nullptr;
   return tok;
 }
-// The rest is moved, and more than one escape was removed: the bytes from
-// w up to the terminator at end are cleared; the cursor set to next.
+// The rest is moved and more than one escape was removed: the bytes from w
+// up to the terminator at end are cleared, and the cursor set to next.
 STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, char *w, char *end) {
   clear(w, end);
   *stringp = next;
   return tok;
 }
-// The rest past kByteLoopRestBytes, from src to dst; the cursor then set to next.
+// The rest from src on moves to dst; the cursor is then set to next.
 STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
                                             char *src) {
   stresep_internal::move_rest(dst, src);
@@ -43,19 +49,16 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
   return tok;
 }
 
-// The token holds an escape at r, and its bytes before r are in place;
-// delim holds up to three delimiters. The token is compacted a byte at a time, the stores going
-// to r + gap, gap widening by one at each escape; then the rest of the
-// string is moved, kByteLoopRestBytes at most a byte at a time and past them with
-// strlen and memmove, in a function apart, entered by a jump. The values
-// fit in the registers that a call may change: no register is saved.
-STRESEP_NOINLINE inline char *unescape_inline(char **stringp, char *tok, char *r,
-                                              const char *delim) {
+// The token holds an escape at r, and its bytes before r are in place; d0 is
+// the one delimiter. The token is compacted a byte at a time, the stores
+// going to r + gap (gap is 0 or less, and widens by one at each escape), then
+// the rest of the string moved. It keeps what it needs in the registers that
+// a call may change, and hands what calls the C library to the functions
+// above by a jump: it saves no register, and sets up no scan again.
+STRESEP_NOINLINE inline char *unescape_one(char **stringp, char *tok, char *r, char d0) {
   const unsigned e = byte_of(*r);
-  const char d0 = delim[0];
-  const char d1 = d0 != '\0' ? delim[1] : '\0';
-  const char d2 = d1 != '\0' ? delim[2] : '\0';
-  const unsigned high = max_of(max_of(byte_of(d0), byte_of(d1)), max_of(byte_of(d2), e));
+  const unsigned d = byte_of(d0);
+  const unsigned high = max_of(d, e);
   ptrdiff_t gap = 0;
   unsigned c;
   for (;;) {
@@ -72,7 +75,7 @@ STRESEP_NOINLINE inline char *unescape_inline(char **stringp, char *tok, char *r
         r[gap] = static_cast<char>(c);
         c = byte_of(*++r);
       }
-      if (c == e || c == byte_of(d0) || c == 0 || c == byte_of(d1) || c == byte_of(d2))
+      if (c == e || c == d || c == 0)
         break;
       r[gap] = static_cast<char>(c);
       ++r;
@@ -111,12 +114,6 @@ public:
   // escape cost more than the calls without one save.
   static constexpr bool kEscapeApart = false;
 
-  // A token's escapes are removed in a function apart: inline, the calls
-  // without an escape save more registers.
-  static constexpr bool kUnescapeInline = false;
-  // Past three delimiters, where the core removes the escapes.
-  static void move_rest(char *dst, char *src) { stresep_internal::move_rest(dst, src); }
-
   ByteLoopScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
     d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
@@ -141,13 +138,13 @@ public:
 
   static Ahead ahead() { return {}; }
 
-  // With up to three delimiters, a token's escapes are removed and the rest
-  // of the string moved by unescape_inline, which saves no register on its
-  // way. It is given only what the call was: more values, kept for it across
-  // the scan's calls, would cost the calls without an escape registers.
+  // With one delimiter, unescape_one removes a token's escapes and moves the
+  // rest: on PowerPC, 82 instructions fewer a token of 4 bytes than the core's
+  // unescape(). With more, the core's: the calls without an escape then
+  // laid out their skip loop a branch longer a byte.
   static constexpr bool unescapes() { return kOne; }
   char *unescape(char **stringp, char *tok, char *r) const {
-    return unescape_inline(stringp, tok, r, delim_);
+    return unescape_one(stringp, tok, r, d0_);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and

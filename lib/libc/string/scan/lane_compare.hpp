@@ -155,16 +155,6 @@ public:
   static constexpr bool kEndRare = false;
 #endif
 
-  // A token's escapes are removed in a function apart, the scan set up there
-  // again from what it found: inline, the calls without an escape saved more
-  // registers (doc/performance.md).
-  static constexpr bool kUnescapeInline = false;
-  // The rest's length from strlen, moved by memmove: copied inline up to 64
-  // bytes, it cost as many instructions or more.
-  static void move_rest(char *dst, char *src) {
-    stresep_internal::move_rest(dst, src);
-  }
-
   LaneCompareScan(const char *delim, char esc, Ahead ahead)
       : delim_(delim), esc_(esc), next_delim_(ahead) {
     d0_ = delim[0];

@@ -74,13 +74,6 @@ public:
   static constexpr bool kEscapeApart = true;
   // The stop is most often a delimiter: its return is laid out straight.
   static constexpr bool kEndRare = true;
-  // A token's escapes are removed in a function apart, the scan set up there
-  // again from what it found: inline, the calls without an escape saved more
-  // registers (doc/performance.md).
-  static constexpr bool kUnescapeInline = false;
-  // The rest's length from strlen, moved by memmove: copied inline up to 64
-  // bytes, it cost as many instructions or more.
-  static void move_rest(char *dst, char *src) { stresep_internal::move_rest(dst, src); }
 
   // Keeps only what it is given: each way below reads what it needs of delim.
   LibcSearchScan(const char *delim, char esc, Ahead ahead)
