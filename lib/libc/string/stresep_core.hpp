@@ -19,10 +19,11 @@
 //   kEscapeApart                       whether a call with an escape set goes
 //                                      to a function of its own (fewer
 //                                      registers saved on a call without)
-//   bool unescapes() and char *unescape(char **stringp, char *tok, char *r)
+//   static bool unescapes() and
+//   static char *unescape(char **stringp, char *tok, char *r, const char *delim)
 //                    (optional)        whether the scan removes the escapes
-//                                      of this call itself, and the function
-//                                      that does, as unescape() below
+//                                      itself, and the function that does, as
+//                                      unescape() below
 //   kEndRare (optional)                whether the terminator is the rarer
 //                                      stop, whose return is laid out apart
 //   Ahead ahead()                      what the scan found past its last stop
@@ -55,6 +56,15 @@ constexpr char escape_byte(int esc) {
   return static_cast<int>(static_cast<PlainChar>(esc)) == esc ? static_cast<char>(esc) : '\0';
 }
 
+// Whether Scan removes a token's escapes itself, where its unescapes() says
+// so, with its unescape(), in place of the loop below: unescape() then only
+// jumps there, and the call to it, which the calls without an escape lay out
+// their registers around, stays as it is.
+template <class Scan>
+constexpr bool own_unescape = requires {
+  Scan::unescapes();
+};
+
 // The token holds an escape at r, and its bytes before r are in place. The
 // token is compacted in place from there: w is where its next byte goes, r the
 // next byte to read among the unchanged bytes ahead. `ahead` is what the scan
@@ -62,6 +72,9 @@ constexpr char escape_byte(int esc) {
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 typename Scan::Ahead ahead) {
+  if constexpr (own_unescape<Scan>)
+    if (Scan::unescapes())
+      return Scan::unescape(stringp, tok, r, delim);
   const char esc = *r;
   Scan scan(delim, esc, ahead);
   char *w = r;
@@ -92,13 +105,6 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
   }
 }
 
-// Whether Scan removes a token's escapes itself, where its unescapes() says
-// so, with its unescape(stringp, tok, r), r at the first escape.
-template <class Scan>
-constexpr bool own_unescape = requires(const Scan &s) {
-  s.unescapes();
-};
-
 // Whether Scan has kEndRare set: its stop is most often a delimiter, and the
 // return past one is laid out straight.
 template <class Scan>
@@ -116,9 +122,6 @@ char *split(char **stringp, char *tok, const char *delim, char e) {
   if (end_rare<Scan> ? STRESEP_RARELY(at_end) : at_end) {
     *stringp = nullptr;
   } else if (kEscape && *stop == e) [[unlikely]] {
-    if constexpr (own_unescape<Scan>)
-      if (scan.unescapes())
-        return scan.unescape(stringp, tok, stop);
     return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
   } else {
     *stop = '\0';

@@ -49,15 +49,15 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
   return tok;
 }
 
-// The token holds an escape at r, and its bytes before r are in place; d0 is
-// the one delimiter. The token is compacted a byte at a time, the stores
+// The token holds an escape at r, and its bytes before r are in place; delim
+// is one byte. The token is compacted a byte at a time, the stores
 // going to r + gap (gap is 0 or less, and widens by one at each escape), then
 // the rest of the string moved. It keeps what it needs in the registers that
 // a call may change, and hands what calls the C library to the functions
 // above by a jump: it saves no register, and sets up no scan again.
-STRESEP_NOINLINE inline char *unescape_one(char **stringp, char *tok, char *r, char d0) {
+STRESEP_OPAQUE inline char *unescape_one(char **stringp, char *tok, char *r, const char *delim) {
   const unsigned e = byte_of(*r);
-  const unsigned d = byte_of(d0);
+  const unsigned d = byte_of(delim[0]);
   const unsigned high = max_of(d, e);
   ptrdiff_t gap = 0;
   unsigned c;
@@ -143,8 +143,8 @@ public:
   // unescape(). With more, the core's: the calls without an escape then
   // laid out their skip loop a branch longer a byte.
   static constexpr bool unescapes() { return kOne; }
-  char *unescape(char **stringp, char *tok, char *r) const {
-    return unescape_one(stringp, tok, r, d0_);
+  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
+    return unescape_one(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
