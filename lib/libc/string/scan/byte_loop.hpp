@@ -25,7 +25,7 @@ namespace {
 constexpr size_t kByteLoopRestBytes = 48;
 constexpr ptrdiff_t kByteLoopShortToken = 16;
 
-// The ends of unescape_one that call the C library, entered by a jump.
+// The ends of unescape_few that call the C library, entered by a jump.
 //
 // The token ends the string: its bytes from w up to the terminator at end
 // are cleared and the cursor set to null.
@@ -55,10 +55,13 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 // the rest of the string moved. It keeps what it needs in the registers that
 // a call may change, and hands what calls the C library to the functions
 // above by a jump: it saves no register, and sets up no scan again.
-STRESEP_OPAQUE inline char *unescape_one(char **stringp, char *tok, char *r, const char *delim) {
+template <bool kOne>
+STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
   const unsigned e = byte_of(*r);
-  const unsigned d = byte_of(delim[0]);
-  const unsigned high = max_of(d, e);
+  const unsigned d0 = byte_of(delim[0]);
+  const unsigned d1 = !kOne && d0 != 0 ? byte_of(delim[1]) : 0;
+  const unsigned d2 = d1 != 0 ? byte_of(delim[2]) : 0;
+  const unsigned high = max_of(max_of(d0, d1), max_of(d2, e));
   ptrdiff_t gap = 0;
   unsigned c;
   for (;;) {
@@ -75,7 +78,7 @@ STRESEP_OPAQUE inline char *unescape_one(char **stringp, char *tok, char *r, con
         r[gap] = static_cast<char>(c);
         c = byte_of(*++r);
       }
-      if (c == e || c == d || c == 0)
+      if (c == e || c == d0 || c == 0 || (!kOne && (c == d1 || c == d2)))
         break;
       r[gap] = static_cast<char>(c);
       ++r;
@@ -138,13 +141,15 @@ public:
 
   static Ahead ahead() { return {}; }
 
-  // With one delimiter, unescape_one removes a token's escapes and moves the
+  // With one delimiter, unescape_few removes a token's escapes and moves the
   // rest: on PowerPC, 82 instructions fewer a token of 4 bytes than the core's
   // unescape(). With more, the core's: the calls without an escape then
   // laid out their skip loop a branch longer a byte.
-  static constexpr bool unescapes() { return kOne; }
+  static bool unescapes(const char *delim) {
+    return kOne || delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0';
+  }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    return unescape_one(stringp, tok, r, delim);
+    return unescape_few<kOne>(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
