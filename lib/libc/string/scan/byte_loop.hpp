@@ -50,11 +50,13 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 }
 
 // The token holds an escape at r, and its bytes before r are in place; delim
-// is one byte. The token is compacted a byte at a time, the stores
-// going to r + gap (gap is 0 or less, and widens by one at each escape), then
-// the rest of the string moved. It keeps what it needs in the registers that
-// a call may change, and hands what calls the C library to the functions
-// above by a jump: it saves no register, and sets up no scan again.
+// holds one delimiter (kOne) or up to three. The token is compacted a byte at
+// a time, the stores going to r + gap (gap is 0 or less, and widens by one at
+// each escape), then the rest of the string moved. It keeps what it needs in
+// the registers that a call may change and hands what calls the C library to
+// the functions above by a jump: it saves no register, and sets up no scan
+// again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
+// calls without an escape would keep one more register for it.
 template <bool kOne>
 STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
   const unsigned e = byte_of(*r);
@@ -141,10 +143,8 @@ public:
 
   static Ahead ahead() { return {}; }
 
-  // With one delimiter, unescape_few removes a token's escapes and moves the
-  // rest: on PowerPC, 82 instructions fewer a token of 4 bytes than the core's
-  // unescape(). With more, the core's: the calls without an escape then
-  // laid out their skip loop a branch longer a byte.
+  // With up to three delimiters, unescape_few removes a token's escapes and
+  // moves the rest of the string, which the core's unescape() jumps to.
   static bool unescapes(const char *delim) {
     return kOne || delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0';
   }
