@@ -156,7 +156,7 @@ void grid(const Options &o) {
 // is and hands over each token as a string. The records-floor cell runs the
 // same loop with the C library's strsep, which ignores the escapes (11 tokens
 // a line, not 8): what the C library's own splitter costs there, against the
-// same Boost.
+// same Boost. records-plain: the plain definition in the same loop.
 void records(const Options &o) {
   const std::string line = "alpha%,1,beta,gamma%,2,delta,eps%%,zeta,eta%,3,theta";
   constexpr std::size_t kLines = 1000;
@@ -209,10 +209,17 @@ void records(const Options &o) {
     }
     return std::chrono::duration<double, std::nano>(stop - start).count();
   };
+  // The plain definition in the same loop.
+  const auto plain = loop([](char **s) { return reference_stresep(s, ",", '%'); }, 8 * kLines,
+                          kLines * (line.size() - 4 - 7));
   double a, b;
   if (wanted(o, "records/escape-rich")) {
     alternate(o.rounds, ours, boost, a, b);
     print("records/escape-rich", a, b, static_cast<double>(kLines), "ns/line");
+  }
+  if (wanted(o, "records-plain/escape-rich")) {
+    alternate(o.rounds, ours, plain, a, b);
+    print("records-plain/escape-rich", a, b, static_cast<double>(kLines), "ns/line");
   }
   if (wanted(o, "records-floor/strsep")) {
     alternate(o.rounds, floor, boost, a, b);
