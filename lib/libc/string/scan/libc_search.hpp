@@ -111,6 +111,16 @@ public:
 
   Ahead ahead() const { return next_delim_; }
 
+  // With one delimiter, unescape_few removes a token's escapes a byte at a
+  // time and moves the rest with the C library, which the core's unescape()
+  // jumps to: fewer instructions a token than this scan's copy at every
+  // length measured (4 to 64 bytes). With more, strcspn finds the stops of a
+  // long token faster than the byte loop: the core's unescape().
+  static bool unescapes(const char * /*delim*/) { return kOne; }
+  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
+    return unescape_few<kOne, 0>(stringp, tok, r, delim);
+  }
+
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop. The escape is set.
   void copy_to_stop(char *&w, char *&r) {
