@@ -116,9 +116,11 @@ public:
   // jumps to: fewer instructions a token than this scan's copy at every
   // length measured (4 to 64 bytes). With more, strcspn finds the stops of a
   // long token faster than the byte loop: the core's unescape().
-  static bool unescapes(const char * /*delim*/) { return kOne; }
+  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/) {
+    return kOne;
+  }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    return unescape_few<kOne, 0>(stringp, tok, r, delim);
+    return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and

@@ -67,13 +67,12 @@ inline void move_rest(char *dst, char *src) {
   clear(dst + n, src + n);
 }
 
-// After an escape, the rest of the string moves. A call of strlen and one of
-// memmove cost some 80 instructions on PowerPC before their first byte, the
-// byte loop 4 to 5 a byte: after a token shorter than kByteLoopShortToken,
-// most often one of a line of short fields, whose rest is short too, up to
-// kByteLoopRestBytes of the rest are moved a byte at a time, and the C
-// library moves what is left; after a longer one, the C library moves all
-// of it (doc/performance.md).
+// Past a token that stops at an escape, the rest of the string moves. On
+// PowerPC a call of strlen and one of memmove cost some 80 instructions before
+// their first byte, a byte loop 4 to 5 a byte: after a token shorter than
+// kByteLoopShortToken, most often one of a line of short fields, whose rest is
+// short too, the byte loop scan moves up to kByteLoopRestBytes of the rest a
+// byte at a time and the C library what is left (doc/performance.md).
 constexpr size_t kByteLoopRestBytes = 48;
 constexpr ptrdiff_t kByteLoopShortToken = 16;
 
@@ -104,12 +103,14 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 // The token holds an escape at r, and its bytes before r are in place; delim
 // holds one delimiter (kOne) or up to three. The token is compacted a byte at
 // a time, the stores going to r + gap (gap is 0 or less, and widens by one at
-// each escape), then the rest of the string moved. It keeps what it needs in
-// the registers that a call may change and hands what calls the C library to
-// the functions above by a jump: it saves no register, and sets up no scan
-// again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
+// each escape), then the rest of the string moved: after a token shorter than
+// kByteLoopShortToken, its first kRestBytes a byte at a time, then by the C
+// library. kRestApart: the C library is called from the functions above,
+// entered by a jump, and this one keeps what it needs in the registers that a
+// call may change (no register saved); without, from here. It sets up no
+// scan again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
 // calls without an escape would keep one more register for it.
-template <bool kOne, size_t kRestBytes = kByteLoopRestBytes>
+template <bool kOne, size_t kRestBytes, bool kRestApart>
 STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
   const unsigned e = byte_of(*r);
   const unsigned d0 = byte_of(delim[0]);
@@ -146,6 +147,12 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
   // The delimiter's place moves to w, and the rest of the string with it.
   *w = '\0';
   char *src = r + 1;
+  if constexpr (!kRestApart) {
+    // All of the rest by the C library, from here.
+    move_rest(src + gap, src);
+    *stringp = w + 1;
+    return tok;
+  }
   // After a short token, most often among short ones, the rest is short too.
   const size_t bytes = r - tok < kByteLoopShortToken ? kRestBytes : 0;
   for (char *const end = src + bytes; src != end; ++src) {
