@@ -31,8 +31,7 @@ count() { # prints the instructions callgrind counted, and the tokens
   echo
   echo "| token bytes | delimiters | plain definition | stresep | / plain | stresep, clean | escaped / clean |"
   echo "|---:|---:|---:|---:|---:|---:|---:|"
-  # shellcheck disable=SC2043 # the commas are delimiters
-  for delim in , ',;:'; do
+  for delim in ',' ',;:'; do
     for len in 4 8 16 32 64; do
       read -r none n < <(count none "$len" "$delim")
       read -r lit _ < <(count literal "$len" "$delim")

@@ -137,8 +137,10 @@ if $user; then
         echo "$len $delims $r"
       done
     done
-  done | xargs -P "${STRESEP_COST_JOBS:-$(nproc)}" -L1 bash -c \
-    'n=$(count "$2" letters "$0" "$1" "$3") && echo "$0 $1 $2 $3 $n"' >"$dir/user.runs"
+  done >"$dir/user.todo"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  xargs -P "${STRESEP_COST_JOBS:-$(nproc)}" -L1 bash -c \
+    'n=$(count "$2" letters "$0" "$1" "$3") && echo "$0 $1 $2 $3 $n"' <"$dir/user.todo" >"$dir/user.runs"
   [[ $(wc -l <"$dir/user.runs") == 40 ]] || { echo "some runs failed" >&2 && exit 1; }
   table="| token bytes | delimiters | plain definition | stresep | / plain | stresep, clean | escaped / clean |
 |---:|---:|---:|---:|---:|---:|---:|
