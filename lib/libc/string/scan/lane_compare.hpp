@@ -187,11 +187,11 @@ public:
     return next_delim_;
   }
 
-  // With one delimiter and an escape among a token's first 16 bytes,
+  // With one delimiter and the first escape among a token's first 32 bytes,
   // unescape_few removes the token's escapes a byte at a time and moves the
   // rest with the C library, which the core's unescape() jumps to: fewer
-  // instructions a token up to 32 bytes; past an escape further on, the
-  // copy in lanes costs fewer.
+  // instructions a token of 16 and 32 bytes (5 more at 4 and 8); past an
+  // escape further on, the copy in lanes costs fewer.
   static bool unescapes(const char *tok, const char *r, const char * /*delim*/) {
     return kOne && r - tok < 32;
   }
