@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -231,8 +232,14 @@ void records(const Options &o) {
 // delimiter each (or none: clean), one and three delimiters.
 void user(const Options &o) {
   constexpr std::size_t kLines = 2000;
-  for (const std::string delim : {",", ",;:"})
-    for (const std::size_t len : shapes::kUserLengths) {
+  const std::vector<std::string> delims =
+      o.quick ? std::vector<std::string>{","} : std::vector<std::string>{",", ",;:"};
+  const std::vector<std::size_t> lengths =
+      o.quick ? std::vector<std::size_t>{4, 16}
+              : std::vector<std::size_t>(std::begin(shapes::kUserLengths),
+                                         std::end(shapes::kUserLengths));
+  for (const std::string &delim : delims)
+    for (const std::size_t len : lengths) {
       const std::string suffix =
           "/len" + std::to_string(len) + "/delims" + std::to_string(delim.size());
       const bool vs_plain = wanted(o, "user/escaped" + suffix);
