@@ -57,13 +57,14 @@ std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
   // Short fields with escaped delimiters, as in records: after each, the
   // rest of the string moves, which over the lengths takes every length
   // (the first field removes two escapes, so the rest moves two bytes); and
-  // the same after a field of 15 or 16 bytes before its escape.
+  // the same after 15, 16, 31 or 32 bytes before the first escape (where
+  // the scans change how they remove escapes and move the rest).
   std::string fields;
   for (std::size_t i = 0; fields.size() < len; ++i)
     fields += i == 0 ? "a%,%;b," : "ab%,c,";
   fields.resize(len);
   out.push_back(fields);
-  for (const std::size_t lead : {15, 16})
+  for (const std::size_t lead : {15, 16, 31, 32})
     if (len > lead + 2) {
       std::string led = std::string(lead, 'x') + "%," + fields;
       led.resize(len);
