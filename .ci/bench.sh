@@ -16,7 +16,7 @@ mkdir -p "$out"
 bash bench/launch/run.sh --quick --cpu="${cpus[0]}" --load="$load" --out="$out/launch.md"
 # 2 conditions x 2 programs x 2 launches x (48 grid cells + 2 records cells + 2 line lengths)
 rows=$(($(wc -l <"$out/launch.tsv") - 1))
-expect=$((2 * 2 * 2 * (48 + 2 + 2)))
+expect=$((2 * 2 * 2 * (48 + 3 + 4 + 2)))
 if ((rows != expect)); then
   echo "launch benchmark: $rows rows, expected $expect" >&2
   exit 1

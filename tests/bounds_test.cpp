@@ -29,9 +29,10 @@ const Config kConfigs[] = {{",", '%'},   {",", 0},      {"", '%'},
                            {",;:", '%'}, {",;:|", '%'}, {",", ','}};
 
 // Strings of one length that exercise each path: no stop at all, dense
-// delimiters and escapes, an escape or a delimiter as the last byte, and one
+// delimiters and escapes, an escape or a delimiter as the last byte, one
 // lone escape among the last bytes of a long span (found by loads that end at
-// the span's end), as its last byte or before two letters.
+// the span's end), as its last byte or before two letters, and short fields
+// with escaped delimiters.
 std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
   std::vector<std::string> out;
   out.emplace_back(len, 'x');
@@ -53,6 +54,22 @@ std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
     lone[len - 3] = '%';
     out.push_back(lone);
   }
+  // Short fields with escaped delimiters, as in records: after each, the
+  // rest of the string moves, which over the lengths takes every length
+  // (the first field removes two escapes, so the rest moves two bytes); and
+  // the same after 15, 16, 31 or 32 bytes before the first escape (where
+  // the scans change how they remove escapes and move the rest).
+  std::string fields;
+  for (std::size_t i = 0; fields.size() < len; ++i)
+    fields += i == 0 ? "a%,%;b," : "ab%,c,";
+  fields.resize(len);
+  out.push_back(fields);
+  for (const std::size_t lead : {15, 16, 31, 32})
+    if (len > lead + 2) {
+      std::string led = std::string(lead, 'x') + "%," + fields;
+      led.resize(len);
+      out.push_back(led);
+    }
   return out;
 }
 

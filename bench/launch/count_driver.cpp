@@ -15,8 +15,16 @@
 //     one long token of ESCAPES escaped escapes (shapes::make_escape_run),
 //     then a short one, split once (none: only built); prints the long
 //     token's bytes. For bench/launch/escapes.sh.
+//
+//   count_driver user ROUTINE LEN DELIM
+//     the user loop over short escaped tokens (shapes::user_loop): ROUTINE
+//     none (copies the lines only), stresep or literal (the plain
+//     definition) over tokens with one escaped delimiter each, or clean
+//     (stresep over the same tokens without it, the escape set); prints the
+//     number of tokens. For bench/launch/user.sh.
 #include <stresep.h>
 
+#include "support/reference_stresep.hpp"
 #include "support/shapes.hpp"
 
 #include <cstddef>
@@ -89,9 +97,41 @@ std::size_t escape_run(bool split, std::size_t escapes, const std::string &delim
   return tok.size();
 }
 
+// The user loop, 2000 lines.
+std::size_t user(const std::string &routine, std::size_t len, const std::string &delim) {
+  const bool clean = routine == "clean";
+  const std::string line = shapes::make_user_line(len, !clean, delim);
+  char buf[1024];
+  if (line.size() >= sizeof buf) {
+    std::fprintf(stderr, "user: a line of %zu bytes is too long\n", line.size());
+    std::exit(2);
+  }
+  const char *const d = delim.c_str();
+  std::size_t total = 0, n = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (routine == "none") {
+      std::memcpy(buf, line.c_str(), line.size() + 1);
+      g_sink = static_cast<std::size_t>(buf[i % line.size()]);
+      n += shapes::kUserTokens;
+    } else if (routine == "literal")
+      n += shapes::user_loop(
+          line.c_str(), line.size() + 1, buf,
+          [d](char **s) { return reference_stresep(s, d, '%'); }, total);
+    else
+      n += shapes::user_loop(
+          line.c_str(), line.size() + 1, buf, [d](char **s) { return stresep(s, d, '%'); }, total);
+  }
+  g_sink = total;
+  return n;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 5 && std::strcmp(argv[1], "user") == 0) {
+    std::printf("%zu\n", user(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4]));
+    return 0;
+  }
   if (argc == 4 && std::strstr(argv[1], "-escapes") != nullptr) {
     const bool split = std::strcmp(argv[1], "stresep-escapes") == 0;
     std::printf("%zu\n", escape_run(split, std::strtoul(argv[2], nullptr, 10), argv[3]));

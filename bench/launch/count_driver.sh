@@ -11,5 +11,5 @@ done
 build=out/x
 cmake -S . -B "$build" -G Ninja -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target stresep_static >/dev/null
-c++ -std=c++20 -O2 -g -fPIE -pie -Wall -Wextra -Iinclude -Ibench bench/launch/count_driver.cpp \
+c++ -std=c++20 -O2 -g -fPIE -pie -Wall -Wextra -Iinclude -Ibench -Itests bench/launch/count_driver.cpp \
   -o "$build/count-driver" "$build/libstresep.a"

@@ -8,14 +8,18 @@
 // alternately in this process, and prints the best time of each and their
 // ratio. The records cell copies each line into a buffer, splits it and takes
 // each token's length, against Boost's escaped_list_separator over the same
-// lines. The line-length cells time stresep per byte over one line of 4 KiB to
-// 16 MiB.
+// lines. The user cells run the user loop over short escaped tokens
+// (shapes::user_loop), against the plain definition over the same lines
+// (user/escaped) and against stresep over the same tokens without their
+// escape (user/vs-clean). The line-length cells time stresep per byte over one
+// line of 4 KiB to 16 MiB.
 //
 // Output: one line per cell, tab-separated:
 //   cell  ratio  ours-ns-per-unit  peer-ns-per-unit  unit
 // Options: --quick (a small grid, few rounds), --rounds=N, --filter=SUBSTRING.
 #include <stresep.h>
 
+#include "support/reference_stresep.hpp"
 #include "support/shapes.hpp"
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,7 +157,7 @@ void grid(const Options &o) {
 // is and hands over each token as a string. The records-floor cell runs the
 // same loop with the C library's strsep, which ignores the escapes (11 tokens
 // a line, not 8): what the C library's own splitter costs there, against the
-// same Boost.
+// same Boost. records-plain: the plain definition in the same loop.
 void records(const Options &o) {
   const std::string line = "alpha%,1,beta,gamma%,2,delta,eps%%,zeta,eta%,3,theta";
   constexpr std::size_t kLines = 1000;
@@ -205,15 +210,74 @@ void records(const Options &o) {
     }
     return std::chrono::duration<double, std::nano>(stop - start).count();
   };
+  // The plain definition in the same loop.
+  const auto plain = loop([](char **s) { return reference_stresep(s, ",", '%'); }, 8 * kLines,
+                          kLines * (line.size() - 4 - 7));
   double a, b;
   if (wanted(o, "records/escape-rich")) {
     alternate(o.rounds, ours, boost, a, b);
     print("records/escape-rich", a, b, static_cast<double>(kLines), "ns/line");
   }
+  if (wanted(o, "records-plain/escape-rich")) {
+    alternate(o.rounds, ours, plain, a, b);
+    print("records-plain/escape-rich", a, b, static_cast<double>(kLines), "ns/line");
+  }
   if (wanted(o, "records-floor/strsep")) {
     alternate(o.rounds, floor, boost, a, b);
     print("records-floor/strsep", a, b, static_cast<double>(kLines), "ns/line");
   }
+}
+
+// The user loop over lines of 8 tokens of 4 to 64 bytes, one escaped
+// delimiter each (or none: clean), one and three delimiters.
+void user(const Options &o) {
+  constexpr std::size_t kLines = 2000;
+  const std::vector<std::string> delims =
+      o.quick ? std::vector<std::string>{","} : std::vector<std::string>{",", ",;:"};
+  const std::vector<std::size_t> lengths =
+      o.quick ? std::vector<std::size_t>{4, 16}
+              : std::vector<std::size_t>(std::begin(shapes::kUserLengths),
+                                         std::end(shapes::kUserLengths));
+  for (const std::string &delim : delims)
+    for (const std::size_t len : lengths) {
+      const std::string suffix =
+          "/len" + std::to_string(len) + "/delims" + std::to_string(delim.size());
+      const bool vs_plain = wanted(o, "user/escaped" + suffix);
+      const bool vs_clean = wanted(o, "user/vs-clean" + suffix);
+      if (!vs_plain && !vs_clean)
+        continue;
+      const char *const d = delim.c_str();
+      auto loop = [&](bool escaped, auto split) {
+        return [line = shapes::make_user_line(len, escaped, delim), split] {
+          std::vector<char> buf(line.size() + 1);
+          std::size_t total = 0, n = 0;
+          const auto start = Clock::now();
+          for (std::size_t i = 0; i < kLines; ++i)
+            n += shapes::user_loop(line.c_str(), buf.size(), buf.data(), split, total);
+          const auto stop = Clock::now();
+          g_sink = total;
+          if (n != kLines * shapes::kUserTokens) {
+            std::fprintf(stderr, "user: %zu tokens\n", n);
+            std::exit(1);
+          }
+          return std::chrono::duration<double, std::nano>(stop - start).count();
+        };
+      };
+      const auto ours = loop(true, [d](char **s) { return stresep(s, d, shapes::kEsc); });
+      const double tokens = static_cast<double>(kLines * shapes::kUserTokens);
+      double a, b;
+      if (vs_plain) {
+        const auto plain =
+            loop(true, [d](char **s) { return reference_stresep(s, d, shapes::kEsc); });
+        alternate(o.rounds, ours, plain, a, b);
+        print("user/escaped" + suffix, a, b, tokens, "ns/token");
+      }
+      if (vs_clean) {
+        const auto clean = loop(false, [d](char **s) { return stresep(s, d, shapes::kEsc); });
+        alternate(o.rounds, ours, clean, a, b);
+        print("user/vs-clean" + suffix, a, b, tokens, "ns/token");
+      }
+    }
 }
 
 // One escape-free line of 64-byte tokens, an escape set: the time per byte
@@ -260,6 +324,7 @@ int main(int argc, char **argv) {
   }
   grid(o);
   records(o);
+  user(o);
   line_lengths(o);
   return 0;
 }

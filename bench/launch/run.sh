@@ -42,7 +42,7 @@ cmake -S . -B "$build" -G Ninja -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPL
 cmake --build "$build" --target stresep stresep_static >/dev/null
 flags=$(sed -n 's/^CMAKE_CXX_FLAGS_RELWITHDEBINFO:STRING=//p' "$build/CMakeCache.txt")
 # As a Debian program is built by default: PIE, -O2.
-cxx=(c++ -std=c++20 -O2 -g -fPIE -pie -Wall -Wextra -Iinclude -Ibench bench/launch/launch_bench.cpp)
+cxx=(c++ -std=c++20 -O2 -g -fPIE -pie -Wall -Wextra -Iinclude -Ibench -Itests bench/launch/launch_bench.cpp)
 "${cxx[@]}" -o "$build/launch-shared" -L"$build" -lstresep -Wl,-rpath,"$PWD/$build"
 "${cxx[@]}" -o "$build/launch-static" "$build/libstresep.a"
 [[ $(ldd "$build/launch-shared") == *"$PWD/$build/libstresep.so"* ]] ||

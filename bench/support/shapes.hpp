@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace shapes {
@@ -72,6 +73,33 @@ inline std::string make_line(std::size_t tokens, std::size_t len, Text text, std
     line += make_token(len, text, escapes, delim);
   }
   return line;
+}
+
+// Short escaped tokens as a user's loop meets them: lines of kUserTokens
+// tokens of `len` letters, each holding one escaped delimiter (escaped) or
+// none (the same token, the escape still set), which the loop copies into a
+// buffer, splits whole and sums the tokens' lengths of (user_loop).
+constexpr std::size_t kUserTokens = 8;
+inline const std::size_t kUserLengths[] = {4, 8, 16, 32, 64};
+
+inline std::string make_user_line(std::size_t len, bool escaped, const std::string &delim) {
+  return make_line(kUserTokens, len, Text::letters, escaped ? 1 : 0, delim);
+}
+
+// Copies line, `bytes` bytes with its terminator, into buf, splits
+// it whole with split(char **) and adds the tokens' lengths to total; returns
+// the number of tokens.
+template <class Split>
+std::size_t user_loop(const char *line, std::size_t bytes, char *buf, Split split,
+                      std::size_t &total) {
+  std::memcpy(buf, line, bytes);
+  char *cursor = buf;
+  std::size_t n = 0;
+  while (char *tok = split(&cursor)) {
+    total += std::strlen(tok);
+    ++n;
+  }
+  return n;
 }
 
 } // namespace shapes

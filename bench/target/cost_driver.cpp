@@ -9,6 +9,9 @@
 //     LEN      bytes per token
 //     DELIMS   1 | 3 | 16: which delimiter set
 //     MODE     esc0 | esc-absent | esc-16 (16 escaped delimiters per 64 bytes)
+//              | user | user-clean: the user loop (shapes::user_loop) over
+//              lines of 8 letter tokens, each with one escaped delimiter
+//              (user) or none (user-clean, the escape set); TEXT is ignored
 //
 // Prints the number of tokens split; exits 1 if that is not what the input
 // holds, 2 on a usage error. `dump` writes the input instead, for a driver
@@ -32,13 +35,16 @@ namespace {
 constexpr std::size_t kTokensPerLine = 16;
 constexpr std::size_t kMinBytes = 16 * 1024;
 
+// Keeps the tokens' lengths alive.
+volatile std::size_t g_sink;
+
 char *libc_strsep(char **s, const char *delim, int) {
   return strsep(s, delim);
 }
 
 int usage() {
   std::fputs("usage: stresep_cost none|stresep|strsep|literal|dump letters|prose LEN 1|3|16 "
-             "esc0|esc-absent|esc-16\n",
+             "esc0|esc-absent|esc-16|user|user-clean\n",
              stderr);
   return 2;
 }
@@ -63,6 +69,28 @@ int main(int argc, char **argv) {
   if ((text != "letters" && text != "prose") || len == 0 || (set != 1 && set != 3 && set != 16))
     return usage();
   const std::string delim = shapes::kDelimSets[set == 1 ? 0 : set == 3 ? 1 : 2];
+  if (mode == "user" || mode == "user-clean") {
+    if (split == nullptr && routine != "none")
+      return usage();
+    const std::string line = shapes::make_user_line(len, mode == "user", delim);
+    const std::size_t lines = (kMinBytes + line.size()) / (line.size() + 1);
+    std::vector<char> buf(line.size() + 1);
+    std::size_t tokens = 0, total = 0;
+    for (std::size_t i = 0; i < lines; ++i)
+      if (split != nullptr)
+        tokens += shapes::user_loop(
+            line.c_str(), buf.size(), buf.data(),
+            [&](char **s) { return split(s, delim.c_str(), shapes::kEsc); }, total);
+      else {
+        std::memcpy(buf.data(), line.c_str(), buf.size());
+        total += static_cast<unsigned char>(buf[i % buf.size()]);
+        tokens += shapes::kUserTokens;
+      }
+    const std::size_t expected = lines * shapes::kUserTokens;
+    g_sink = total;
+    std::printf("%zu %zu %zu\n", tokens, expected, lines * line.size());
+    return tokens == expected ? 0 : 1;
+  }
   int esc = shapes::kEsc;
   std::size_t escapes = 0;
   if (mode == "esc0")

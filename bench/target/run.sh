@@ -16,6 +16,11 @@
 #                     qemu-x86_64; each scan forced (STRESEP_SCAN), each in a
 #                     table of its own, in bench/results/target-musl.md
 #     --quick         a few cells (CI); writes nothing
+#     --user          the user loop instead (shapes::user_loop: lines of 8
+#                     tokens of 4 to 64 bytes, one escaped delimiter a token,
+#                     copied, split and their lengths summed) against the
+#                     plain definition and the same tokens without the
+#                     escape; writes bench/results/user-ARCH.md (ppc, aarch64)
 #     --cmake SETTING an extra cache setting (e.g. -DSTRESEP_SCAN=byte_loop; may be
 #                     repeated), in a build directory of its own; writes nothing
 #
@@ -23,13 +28,14 @@
 # threshold on the figures.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-arch=ppc quick=false extra=() dumper=''
+arch=ppc quick=false user=false extra=() dumper=''
 while (($#)); do
   case $1 in
   --arch) arch=${2:?--arch needs a value} && shift ;;
   --quick) quick=true ;;
+  --user) user=true ;;
   --cmake) extra+=("${2?--cmake needs a value}") && shift ;;
-  *) echo "usage: $0 [--arch ppc|aarch64|musl] [--quick] [--cmake SETTING]..." >&2 && exit 2 ;;
+  *) echo "usage: $0 [--arch ppc|aarch64|musl] [--quick] [--user] [--cmake SETTING]..." >&2 && exit 2 ;;
   esac
   shift
 done
@@ -121,6 +127,51 @@ count() {
 }
 export -f count
 export qemu_cmd="${qemu[*]}" driver dumper
+
+if $user; then
+  [[ $arch != musl ]] || { echo "--user: ppc or aarch64" >&2 && exit 2; }
+  # Every run, in parallel: "len delims routine mode instructions tokens".
+  for len in 4 8 16 32 64; do
+    for delims in 1 3; do
+      for r in "none user" "literal user" "stresep user" "stresep user-clean"; do
+        echo "$len $delims $r"
+      done
+    done
+  done >"$dir/user.todo"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  xargs -P "${STRESEP_COST_JOBS:-$(nproc)}" -L1 bash -c \
+    'n=$(count "$2" letters "$0" "$1" "$3") && echo "$0 $1 $2 $3 $n"' <"$dir/user.todo" >"$dir/user.runs"
+  [[ $(wc -l <"$dir/user.runs") == 40 ]] || { echo "some runs failed" >&2 && exit 1; }
+  table="| token bytes | delimiters | plain definition | stresep | / plain | stresep, clean | escaped / clean |
+|---:|---:|---:|---:|---:|---:|---:|
+$(awk '{ n[$1 " " $2 " " $3 " " $4] = $5; tok[$1 " " $2] = $6; cells[$1 " " $2] = 1 }
+  END {
+    for (c in cells) {
+      base = n[c " none user"]; t = tok[c]
+      lit = (n[c " literal user"] - base) / t; ours = (n[c " stresep user"] - base) / t
+      clean = (n[c " stresep user-clean"] - base) / t
+      split(c, k, " ")
+      printf "| %d | %d | %.1f | %.1f | %.2f | %.1f | %.2f |\n", k[1], k[2], lit, ours, ours / lit, clean, ours / clean
+    }
+  }' "$dir/user.runs" | sort -t'|' -k3,3n -k2,2n)"
+  echo "$table"
+  ((${#extra[@]} == 0)) || exit 0
+  out=bench/results/user-$arch.md
+  {
+    echo "# The user loop over short escaped tokens, on $arch"
+    echo
+    echo "Instructions per token, counted under ${qemu[0]} ($(${qemu[0]} --version | head -n1 | sed "s/^${qemu[0]} //"))"
+    echo "with \`-singlestep -d nochain,exec\`, less a run that only copies the lines. Build: the default"
+    echo "(RelWithDebInfo, -O2 -g), $("$triple-g++" --version | head -n1), the target C library linked"
+    echo "statically. Lines of 8 tokens of letters, copied into a buffer, split whole, each token's"
+    echo "\`strlen\` taken; one escaped delimiter a token, or (clean) the same token without it."
+    echo "Measured $(date -u +%Y-%m-%d); \`bench/target/run.sh --arch $arch --user\` reproduces it."
+    echo
+    echo "$table"
+  } >"$out"
+  echo "wrote $out"
+  exit 0
+fi
 
 if $quick; then
   cells=("letters 8 1 esc-absent" "prose 64 3 esc-absent" "letters 64 1 esc-16")

@@ -19,6 +19,11 @@
 //   kEscapeApart                       whether a call with an escape set goes
 //                                      to a function of its own (fewer
 //                                      registers saved on a call without)
+//   static bool unescapes(const char *tok, const char *r, const char *delim) and
+//   static char *unescape(char **stringp, char *tok, char *r, const char *delim)
+//                    (optional)        whether the scan removes the escapes
+//                                      itself, and the function that does, as
+//                                      unescape() below
 //   kEndRare (optional)                whether the terminator is the rarer
 //                                      stop, whose return is laid out apart
 //   Ahead ahead()                      what the scan found past its last stop
@@ -33,6 +38,7 @@
 #ifndef STRESEP_CORE_HPP
 #define STRESEP_CORE_HPP
 
+#include "scan/shared.hpp"
 #include "stresep_extensions.hpp"
 
 #include <stddef.h>
@@ -50,23 +56,14 @@ constexpr char escape_byte(int esc) {
   return static_cast<int>(static_cast<PlainChar>(esc)) == esc ? static_cast<char>(esc) : '\0';
 }
 
-// Sets the bytes from p up to end to NUL: one per escape removed, most often
-// just one, which a call to memset would cost many times over.
-inline void clear(char *p, char *end) {
-  if (end - p == 1)
-    *p = '\0';
-  else
-    memset(p, 0, static_cast<size_t>(end - p));
-}
-
-// Moves the rest of the string, from src up to its terminator, to dst in front
-// of it, and sets the bytes it leaves behind to NUL. The terminator itself is
-// not written.
-inline void move_rest(char *dst, char *src) {
-  const size_t n = strlen(src);
-  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
-  clear(dst + n, src + n);
-}
+// Whether Scan removes a token's escapes itself, where its unescapes() says
+// so, with its unescape(), in place of the loop below: unescape() then only
+// jumps there, and the call to it, which the calls without an escape lay out
+// their registers around, stays as it is.
+template <class Scan>
+constexpr bool own_unescape = requires(const char *p) {
+  Scan::unescapes(p, p, p);
+};
 
 // The token holds an escape at r, and its bytes before r are in place. The
 // token is compacted in place from there: w is where its next byte goes, r the
@@ -75,6 +72,9 @@ inline void move_rest(char *dst, char *src) {
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 typename Scan::Ahead ahead) {
+  if constexpr (own_unescape<Scan>)
+    if (Scan::unescapes(tok, r, delim))
+      return Scan::unescape(stringp, tok, r, delim);
   const char esc = *r;
   Scan scan(delim, esc, ahead);
   char *w = r;

@@ -16,6 +16,13 @@
 #if STRESEP_GNU
 #define STRESEP_NOINLINE [[gnu::noinline]]
 #define STRESEP_ALWAYS_INLINE [[gnu::always_inline]]
+// Not inlined, and not seen into by the callers' optimisations across
+// functions: GCC's would rewrite its parameters, and the callers around them.
+#if defined(__clang__)
+#define STRESEP_OPAQUE [[gnu::noinline]]
+#else
+#define STRESEP_OPAQUE [[gnu::noipa]]
+#endif
 // x, a bool, as the condition of an if that is rarely true.
 #define STRESEP_RARELY(x) __builtin_expect(x, 0)
 // Tells the compiler that x holds; it does not test it.
@@ -30,6 +37,7 @@
 #else
 #define STRESEP_NOINLINE
 #define STRESEP_ALWAYS_INLINE
+#define STRESEP_OPAQUE
 #define STRESEP_RARELY(x) (x)
 #define STRESEP_ASSUME(x) static_cast<void>(0)
 #define STRESEP_UNROLL(n)

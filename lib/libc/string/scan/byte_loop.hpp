@@ -49,49 +49,19 @@ public:
 
   static Ahead ahead() { return {}; }
 
+  // With up to three delimiters, unescape_few removes a token's escapes and
+  // moves the rest of the string, which the core's unescape() jumps to.
+  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char *delim) {
+    return kOne || delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0';
+  }
+  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
+    return unescape_few<kOne, kByteLoopRestBytes, true>(stringp, tok, r, delim);
+  }
+
   // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set. Escapes met
-  // among the compared bytes are removed on the way, keeping the byte after
-  // each: r is left on an escape only past those bytes, or on an escape of
-  // the terminator.
+  // advances both; r is left on the stop. The escape is set. Only past three
+  // delimiters (unescape_few removes the escapes with fewer): the table.
   void copy_to_stop(char *&w, char *&r) const {
-    if (inline_) {
-      // The stops are held in locals, which the stores cannot alias. The
-      // stores go through r, to r + gap (w; gap is 0 or less), so that the
-      // loop advances one pointer: a byte passed over costs a load with
-      // update and an indexed store on PowerPC. Each escape removed widens
-      // the gap by one.
-      const unsigned high = high_;
-      const unsigned space = space_;
-      const unsigned lowest = lowest_;
-      const unsigned esc = byte_of(esc_);
-      const unsigned d0 = byte_of(d0_);
-      const unsigned d1 = byte_of(d1_);
-      const unsigned d2 = byte_of(d2_);
-      ptrdiff_t gap = w - r;
-      for (unsigned compared = 0;;) {
-        unsigned c = byte_of(*r);
-        while (passes(c, high, space)) {
-          r[gap] = static_cast<char>(c);
-          c = byte_of(*++r);
-        }
-        if (is_stop(c, lowest, esc, d0, d1, d2)) {
-          if (c != esc || r[1] == '\0') {
-            w = r + gap;
-            return;
-          }
-          r[gap] = r[1];
-          r += 2;
-          --gap;
-          continue;
-        }
-        if (++compared == kComparedBytes)
-          break;
-        r[gap] = static_cast<char>(c);
-        ++r;
-      }
-      w = r + gap;
-    }
     char *const stop = find_in_table(r);
     const size_t n = static_cast<size_t>(stop - r);
     memmove(w, r, n);

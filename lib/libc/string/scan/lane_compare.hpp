@@ -187,6 +187,18 @@ public:
     return next_delim_;
   }
 
+  // With one delimiter and the first escape among a token's first 32 bytes,
+  // unescape_few removes the token's escapes a byte at a time and moves the
+  // rest with the C library, which the core's unescape() jumps to: fewer
+  // instructions a token of 16 and 32 bytes (5 more at 4 and 8); past an
+  // escape further on, the copy in lanes costs fewer.
+  static bool unescapes(const char *tok, const char *r, const char * /*delim*/) {
+    return kOne && r - tok < 32;
+  }
+  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
+    return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
+  }
+
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop. The escape is set.
   void copy_to_stop(char *&w, char *&r) {

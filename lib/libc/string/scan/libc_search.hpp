@@ -111,26 +111,22 @@ public:
 
   Ahead ahead() const { return next_delim_; }
 
+  // With one delimiter, unescape_few removes a token's escapes a byte at a
+  // time and moves the rest with the C library, which the core's unescape()
+  // jumps to: fewer instructions a token than this scan's copy at every
+  // length measured (4 to 64 bytes). With more, strcspn finds the stops of a
+  // long token faster than the byte loop: the core's unescape().
+  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/) {
+    return kOne;
+  }
+  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
+    return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
+  }
+
   // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set.
+  // advances both; r is left on the stop. The escape is set. Only with more
+  // than one delimiter (unescape_few removes the escapes with one).
   void copy_to_stop(char *&w, char *&r) {
-    if (kOne && next_delim_ != nullptr && next_delim_ < r) {
-      // The byte kept was the delimiter found. What follows is most often
-      // short, a field with an escaped delimiter in it: its first bytes are
-      // tested and copied inline, and the library takes over past them.
-      const char d = delim_[0];
-      const char esc = esc_;
-      const unsigned high = max_of(byte_of(d), byte_of(esc));
-      for (size_t i = 0; i < kCopiedInline; ++i, ++r, ++w) {
-        const unsigned c = byte_of(*r);
-        if (c <= high && (c == byte_of(d) || c == byte_of(esc) || c == 0)) {
-          if (c != byte_of(esc))
-            next_delim_ = r;
-          return;
-        }
-        *w = *r;
-      }
-    }
     char *const stop = find(r);
     const size_t n = static_cast<size_t>(stop - r);
     if (n <= 64)
@@ -145,8 +141,6 @@ private:
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
-  // Bytes copied inline after an escaped delimiter before handing over.
-  static constexpr size_t kCopiedInline = 16;
 
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a

@@ -49,6 +49,125 @@ inline char *find_byte_or_end(char *p, char c) {
 #endif
 }
 
+// Sets the bytes from p up to end to NUL: one per escape removed, most often
+// just one, which a call to memset would cost many times over.
+inline void clear(char *p, char *end) {
+  if (end - p == 1)
+    *p = '\0';
+  else
+    memset(p, 0, static_cast<size_t>(end - p));
+}
+
+// Moves the rest of the string, from src up to its terminator, to dst in front
+// of it, and sets the bytes it leaves behind to NUL. The terminator itself is
+// not written.
+inline void move_rest(char *dst, char *src) {
+  const size_t n = strlen(src);
+  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
+  clear(dst + n, src + n);
+}
+
+// Past a token that stops at an escape, the rest of the string moves. On
+// PowerPC a call of strlen and one of memmove cost some 80 instructions before
+// their first byte, a byte loop 4 to 5 a byte: after a token shorter than
+// kByteLoopShortToken, most often one of a line of short fields, whose rest is
+// short too, the byte loop scan moves up to kByteLoopRestBytes of the rest a
+// byte at a time and the C library what is left (doc/performance.md).
+constexpr size_t kByteLoopRestBytes = 48;
+constexpr ptrdiff_t kByteLoopShortToken = 16;
+
+// The ends of unescape_few that call the C library, entered by a jump.
+//
+// The token ends the string: its bytes from w up to the terminator at end
+// are cleared and the cursor set to null.
+STRESEP_NOINLINE inline char *end_at(char **stringp, char *tok, char *w, char *end) {
+  clear(w, end);
+  *stringp = nullptr;
+  return tok;
+}
+// The rest is moved and more than one escape was removed: the bytes from w
+// up to the terminator at end are cleared, and the cursor set to next.
+STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, char *w, char *end) {
+  clear(w, end);
+  *stringp = next;
+  return tok;
+}
+// The rest from src on moves to dst; the cursor is then set to next.
+STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
+                                            char *src) {
+  stresep_internal::move_rest(dst, src);
+  *stringp = next;
+  return tok;
+}
+
+// The token holds an escape at r, and its bytes before r are in place; delim
+// holds one delimiter (kOne) or up to three. The token is compacted a byte at
+// a time, the stores going to r + gap (gap is 0 or less, and widens by one at
+// each escape), then the rest of the string moved: after a token shorter than
+// kByteLoopShortToken, its first kRestBytes a byte at a time, then by the C
+// library. kRestApart: the C library is called from the functions above,
+// entered by a jump, and this one keeps what it needs in the registers that a
+// call may change (no register saved); without, from here. It sets up no
+// scan again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
+// calls without an escape would keep one more register for it.
+template <bool kOne, size_t kRestBytes, bool kRestApart>
+STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
+  const unsigned e = byte_of(*r);
+  const unsigned d0 = byte_of(delim[0]);
+  const unsigned d1 = !kOne && d0 != 0 ? byte_of(delim[1]) : 0;
+  const unsigned d2 = d1 != 0 ? byte_of(delim[2]) : 0;
+  const unsigned high = max_of(max_of(d0, d1), max_of(d2, e));
+  ptrdiff_t gap = 0;
+  unsigned c;
+  for (;;) {
+    // r is at an escape: keep the byte after it, whatever it is.
+    c = byte_of(r[1]);
+    r[gap] = static_cast<char>(c);
+    if (c == 0) // a trailing escape, of the terminator at r + 1
+      return end_at(stringp, tok, r + gap + 1, r + 1);
+    r += 2;
+    --gap;
+    for (;;) {
+      c = byte_of(*r);
+      while (c > high) {
+        r[gap] = static_cast<char>(c);
+        c = byte_of(*++r);
+      }
+      if (c == e || c == d0 || c == 0 || (!kOne && (c == d1 || c == d2)))
+        break;
+      r[gap] = static_cast<char>(c);
+      ++r;
+    }
+    if (c != e)
+      break;
+  }
+  char *const w = r + gap;
+  if (c == 0)
+    return end_at(stringp, tok, w, r);
+  // The delimiter's place moves to w, and the rest of the string with it.
+  *w = '\0';
+  char *src = r + 1;
+  if constexpr (!kRestApart) {
+    // All of the rest by the C library, from here.
+    move_rest(src + gap, src);
+    *stringp = w + 1;
+    return tok;
+  }
+  // After a short token, most often among short ones, the rest is short too.
+  const size_t bytes = r - tok < kByteLoopShortToken ? kRestBytes : 0;
+  for (char *const end = src + bytes; src != end; ++src) {
+    const unsigned b = byte_of(*src);
+    if (b == 0) {
+      if (gap != -1)
+        return end_rest(stringp, tok, w + 1, src + gap, src);
+      src[-1] = '\0';
+      *stringp = w + 1;
+      return tok;
+    }
+    src[gap] = static_cast<char>(b);
+  }
+  return move_far_rest(stringp, tok, w + 1, src + gap, src);
+}
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
 // load reads bytes that the caller has bounded, never past them. Vector
