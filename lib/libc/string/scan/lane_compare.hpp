@@ -192,11 +192,14 @@ public:
   // rest with the C library, which the core's unescape() jumps to: fewer
   // instructions a token of 16 and 32 bytes (5 more at 4 and 8); past an
   // escape further on, the copy in lanes costs fewer.
-  static bool unescapes(const char *tok, const char *r, const char * /*delim*/) {
-    return kOne && r - tok < 32;
+  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/) {
+    return kOne;
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
+    if constexpr (kOne)
+      return unescape_once<0, true>(stringp, tok, r, delim);
+    else
+      return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and

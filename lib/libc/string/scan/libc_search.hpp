@@ -120,6 +120,8 @@ public:
     return kOne;
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
+    if (kOne && r - tok >= kOnceFrom)
+      return unescape_once<0, false>(stringp, tok, r, delim);
     return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
   }
 

@@ -100,10 +100,11 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
   return tok;
 }
 
-// The token holds an escape at r, and its bytes before r are in place; delim
-// holds one delimiter (kOne) or up to three. The token is compacted a byte at
-// a time, the stores going to r + gap (gap is 0 or less, and widens by one at
-// each escape), then the rest of the string moved: after a token shorter than
+// The token holds an escape at r, and its bytes before r + gap are in place
+// (gap is 0 or less: the escapes removed before r); delim holds one delimiter
+// (kOne) or up to three. The token is compacted a byte at a time, the stores
+// going to r + gap (which widens by one at each escape), then the rest of the
+// string moved: after a token shorter than
 // kByteLoopShortToken, its first kRestBytes a byte at a time, then by the C
 // library. kRestApart: the C library is called from the functions above,
 // entered by a jump, and this one keeps what it needs in the registers that a
@@ -111,13 +112,13 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 // scan again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
 // calls without an escape would keep one more register for it.
 template <bool kOne, size_t kRestBytes, bool kRestApart>
-STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
+STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim,
+                                         ptrdiff_t gap = 0) {
   const unsigned e = byte_of(*r);
   const unsigned d0 = byte_of(delim[0]);
   const unsigned d1 = !kOne && d0 != 0 ? byte_of(delim[1]) : 0;
   const unsigned d2 = d1 != 0 ? byte_of(delim[2]) : 0;
   const unsigned high = max_of(max_of(d0, d1), max_of(d2, e));
-  ptrdiff_t gap = 0;
   unsigned c;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
@@ -415,7 +416,106 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   return any_of((a | b) | (d | e)) == 0 ? q : first_of(p, q, static_cast<unsigned char>(c));
 }
 
+// The first byte a or b in [p, q), or q, where q is the terminator: every
+// byte of the span and q lie in the string. 16 bytes at a time, the last 16
+// those that end at q; under 16, the first and last 8 or 4, overlapping; under
+// 4, a byte at a time. The stop most often lies among the first bytes.
+STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b) {
+  if (q - p >= 16) {
+    Bytes sa = {};
+    Bytes sb = {};
+    sa += static_cast<unsigned char>(a);
+    sb += static_cast<unsigned char>(b);
+    for (;;) {
+      Bytes v;
+      load(v, p);
+      const Bytes m = (v == sa) | (v == sb);
+      if (any(m))
+        return p + first(m);
+      p += 16;
+      if (q - p <= 16) {
+        if (p == q)
+          return q;
+        p = q - 16;
+        load(v, p);
+        const Bytes n = (v == sa) | (v == sb);
+        return any(n) ? p + first(n) : q;
+      }
+    }
+  }
+  if (q - p >= 8) {
+    const Word x = marks8(p, a) | marks8(p, b);
+    if (x != 0)
+      return p + first(x);
+    const Word y = marks8(q - 8, a) | marks8(q - 8, b);
+    return y != 0 ? q - 8 + first(y) : q;
+  }
+  if (q - p >= 4) {
+    // The 4 bytes at p and the 4 that end at q, in one word.
+    unsigned lo;
+    unsigned hi;
+    memcpy(&lo, p, sizeof lo);
+    memcpy(&hi, q - 4, sizeof hi);
+    const bool little = std::endian::native == std::endian::little;
+    const Word w =
+        little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
+    const Word k = marks(w, a) | marks(w, b);
+    if (k == 0)
+      return q;
+    // Byte i of the word lies at p + i, or at q - 8 + i past the first 4.
+    const unsigned i = first(k);
+    return i < 4 ? p + i : q - 8 + i;
+  }
+  for (; p < q; ++p)
+    if (*p == a || *p == b)
+      return p;
+  return q;
+}
+
 } // namespace lanes
+
+// Where an escape lies this far into a token or further, unescape_once
+// removes it; nearer the start, the byte at a time compaction costs fewer
+// instructions than its search set-up (4 and 8 byte tokens, doc/performance.md).
+constexpr ptrdiff_t kOnceFrom = 8;
+
+// A second escape at q, after the one at r removed: the bytes between move
+// one byte to the front, and unescape_few goes on from q. Apart, so that
+// unescape_once keeps fewer registers across its calls.
+template <size_t kRestBytes, bool kRestApart>
+STRESEP_NOINLINE inline char *unescape_again(char **stringp, char *tok, char *r, char *q,
+                                             const char *delim) {
+  memmove(r, r + 1, static_cast<size_t>(q - r - 1));
+  return unescape_few<true, kRestBytes, kRestApart>(stringp, tok, q, delim, -1);
+}
+
+// One delimiter, and the token holds an escape at r, its bytes before r in
+// place. The rest of the string is measured first; then the first delimiter
+// or escape after the escaped byte is found in lanes over bytes known to lie
+// in the string, and where it is no escape, all of the string from r + 1
+// moves one byte to the front in one memmove, as the plain definition moves
+// it: no byte compacted one at a time. The delimiter is cleared before the
+// move, which ends with it, so that only the token's start lives across that
+// call; the escape and the delimiter are read after the first.
+template <size_t kRestBytes, bool kRestApart>
+STRESEP_OPAQUE inline char *unescape_once(char **stringp, char *tok, char *r, const char *delim) {
+  if (r[1] == '\0') // a trailing escape, of the terminator at r + 1
+    return end_at(stringp, tok, r, r + 1);
+  char *const end = r + 2 + strlen(r + 2);
+  const char e = *r;
+  char *const q = lanes::find_either(r + 2, end, delim[0], e);
+  if (*q == e) [[unlikely]] // (or q, the delimiter, where it is the escape too)
+    return unescape_again<kRestBytes, kRestApart>(stringp, tok, r, q, delim);
+  if (q != end) {
+    *q = '\0';
+    *stringp = q;
+  } else {
+    *stringp = nullptr;
+  }
+  // Through the terminator, which the byte before it takes the value of.
+  memmove(r, r + 1, static_cast<size_t>(end - r));
+  return tok;
+}
 #endif
 
 } // namespace
