@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::size_t kMaxLength = 320;
+constexpr std::size_t kEveryEscapeLength = 72;
 
 struct Config {
   const char *delim;
@@ -69,6 +70,22 @@ std::vector<std::string> inputs_of_length(std::size_t len, std::mt19937 &rng) {
       std::string led = std::string(lead, 'x') + "%," + fields;
       led.resize(len);
       out.push_back(led);
+    }
+  // Up to kEveryEscapeLength bytes, one escaped delimiter at each position,
+  // then letters up to the terminator, a delimiter or a second escape as the
+  // last byte: after the escape, the search for the next stop and the move
+  // of the rest read spans of every length, up to the terminator.
+  if (len <= kEveryEscapeLength)
+    for (std::size_t at = 0; at + 1 < len; ++at) {
+      std::string one(len, 'x');
+      one[at] = '%';
+      one[at + 1] = ',';
+      out.push_back(one);
+      if (at + 2 < len)
+        for (const char last : {',', '%'}) {
+          one.back() = last;
+          out.push_back(one);
+        }
     }
   return out;
 }

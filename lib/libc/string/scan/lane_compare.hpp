@@ -187,11 +187,10 @@ public:
     return next_delim_;
   }
 
-  // With one delimiter and the first escape among a token's first 32 bytes,
-  // unescape_few removes the token's escapes a byte at a time and moves the
-  // rest with the C library, which the core's unescape() jumps to: fewer
-  // instructions a token of 16 and 32 bytes (5 more at 4 and 8); past an
-  // escape further on, the copy in lanes costs fewer.
+  // With one delimiter, unescape_once moves an escaped token's bytes and the
+  // rest of the string in one memmove, which the core's unescape() jumps to:
+  // fewer instructions a token than a byte at a time, or than the copy in
+  // lanes past 32 bytes, at every length measured (4 to 64 bytes).
   static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/) {
     return kOne;
   }

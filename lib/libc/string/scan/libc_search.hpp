@@ -111,18 +111,19 @@ public:
 
   Ahead ahead() const { return next_delim_; }
 
-  // With one delimiter, unescape_few removes a token's escapes a byte at a
-  // time and moves the rest with the C library, which the core's unescape()
-  // jumps to: fewer instructions a token than this scan's copy at every
-  // length measured (4 to 64 bytes). With more, strcspn finds the stops of a
-  // long token faster than the byte loop: the core's unescape().
+  // With one delimiter, unescape_once moves an escaped token's bytes and the
+  // rest of the string in one memmove, which the core's unescape() jumps to:
+  // fewer instructions a token than a byte at a time from 8 bytes on (2.5 more
+  // at 4). With more, strcspn finds the stops of a long token faster than the
+  // byte loop: the core's unescape().
   static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/) {
     return kOne;
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    if (kOne && r - tok >= kOnceFrom)
+    if constexpr (kOne)
       return unescape_once<0, false>(stringp, tok, r, delim);
-    return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
+    else
+      return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and

@@ -436,10 +436,10 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
       if (q - p <= 16) {
         if (p == q)
           return q;
-        p = q - 16;
-        load(v, p);
+        // The 16 bytes that end at q.
+        load(v, q - 16);
         const Bytes n = (v == sa) | (v == sb);
-        return any(n) ? p + first(n) : q;
+        return any(n) ? q - 16 + first(n) : q;
       }
     }
   }
@@ -457,8 +457,7 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
     memcpy(&lo, p, sizeof lo);
     memcpy(&hi, q - 4, sizeof hi);
     const bool little = std::endian::native == std::endian::little;
-    const Word w =
-        little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
+    const Word w = little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
     const Word k = marks(w, a) | marks(w, b);
     if (k == 0)
       return q;
@@ -473,11 +472,6 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
 }
 
 } // namespace lanes
-
-// Where an escape lies this far into a token or further, unescape_once
-// removes it; nearer the start, the byte at a time compaction costs fewer
-// instructions than its search set-up (4 and 8 byte tokens, doc/performance.md).
-constexpr ptrdiff_t kOnceFrom = 8;
 
 // A second escape at q, after the one at r removed: the bytes between move
 // one byte to the front, and unescape_few goes on from q. Apart, so that
