@@ -101,7 +101,8 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 }
 
 // The token holds an escape at r, and its bytes before r + gap are in place
-// (gap is 0 or less: the escapes removed before r); delim holds one delimiter
+// (gap is 0 or less: the escapes removed before r; unescape_few, below, starts
+// with none); delim holds one delimiter
 // (kOne) or up to three. The token is compacted a byte at a time, the stores
 // going to r + gap (which widens by one at each escape), then the rest of the
 // string moved: after a token shorter than
@@ -112,8 +113,8 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 // scan again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
 // calls without an escape would keep one more register for it.
 template <bool kOne, size_t kRestBytes, bool kRestApart>
-STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim,
-                                         ptrdiff_t gap = 0) {
+STRESEP_ALWAYS_INLINE inline char *unescape_from(char **stringp, char *tok, char *r,
+                                                 const char *delim, ptrdiff_t gap) {
   const unsigned e = byte_of(*r);
   const unsigned d0 = byte_of(delim[0]);
   const unsigned d1 = !kOne && d0 != 0 ? byte_of(delim[1]) : 0;
@@ -168,6 +169,10 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
     src[gap] = static_cast<char>(b);
   }
   return move_far_rest(stringp, tok, w + 1, src + gap, src);
+}
+template <bool kOne, size_t kRestBytes, bool kRestApart>
+STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
+  return unescape_from<kOne, kRestBytes, kRestApart>(stringp, tok, r, delim, 0);
 }
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
@@ -480,7 +485,7 @@ template <size_t kRestBytes, bool kRestApart>
 STRESEP_NOINLINE inline char *unescape_again(char **stringp, char *tok, char *r, char *q,
                                              const char *delim) {
   memmove(r, r + 1, static_cast<size_t>(q - r - 1));
-  return unescape_few<true, kRestBytes, kRestApart>(stringp, tok, q, delim, -1);
+  return unescape_from<true, kRestBytes, kRestApart>(stringp, tok, q, delim, -1);
 }
 
 // One delimiter, and the token holds an escape at r, its bytes before r in
