@@ -191,8 +191,8 @@ public:
   // rest of the string in one memmove, which the core's unescape() jumps to:
   // fewer instructions a token than a byte at a time, or than the copy in
   // lanes past 32 bytes, at every length measured (4 to 64 bytes).
-  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/) {
-    return kOne;
+  static bool unescapes(const char *tok, const char *r, const char * /*delim*/) {
+    return kOne && r - tok < 32;
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
     if constexpr (kOne)

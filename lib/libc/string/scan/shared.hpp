@@ -100,12 +100,10 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
   return tok;
 }
 
-// The token holds an escape at r, and its bytes before r + gap are in place
-// (gap is 0 or less: the escapes removed before r; unescape_few, below, starts
-// with none); delim holds one delimiter
-// (kOne) or up to three. The token is compacted a byte at a time, the stores
-// going to r + gap (which widens by one at each escape), then the rest of the
-// string moved: after a token shorter than
+// The token holds an escape at r, and its bytes before r are in place; delim
+// holds one delimiter (kOne) or up to three. The token is compacted a byte at
+// a time, the stores going to r + gap (gap is 0 or less, and widens by one at
+// each escape), then the rest of the string moved: after a token shorter than
 // kByteLoopShortToken, its first kRestBytes a byte at a time, then by the C
 // library. kRestApart: the C library is called from the functions above,
 // entered by a jump, and this one keeps what it needs in the registers that a
@@ -113,13 +111,13 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 // scan again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
 // calls without an escape would keep one more register for it.
 template <bool kOne, size_t kRestBytes, bool kRestApart>
-STRESEP_ALWAYS_INLINE inline char *unescape_from(char **stringp, char *tok, char *r,
-                                                 const char *delim, ptrdiff_t gap) {
+STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
   const unsigned e = byte_of(*r);
   const unsigned d0 = byte_of(delim[0]);
   const unsigned d1 = !kOne && d0 != 0 ? byte_of(delim[1]) : 0;
   const unsigned d2 = d1 != 0 ? byte_of(delim[2]) : 0;
   const unsigned high = max_of(max_of(d0, d1), max_of(d2, e));
+  ptrdiff_t gap = 0;
   unsigned c;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
@@ -169,10 +167,6 @@ STRESEP_ALWAYS_INLINE inline char *unescape_from(char **stringp, char *tok, char
     src[gap] = static_cast<char>(b);
   }
   return move_far_rest(stringp, tok, w + 1, src + gap, src);
-}
-template <bool kOne, size_t kRestBytes, bool kRestApart>
-STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
-  return unescape_from<kOne, kRestBytes, kRestApart>(stringp, tok, r, delim, 0);
 }
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
@@ -478,16 +472,6 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
 
 } // namespace lanes
 
-// A second escape at q, after the one at r removed: the bytes between move
-// one byte to the front, and unescape_few goes on from q. Apart, so that
-// unescape_once keeps fewer registers across its calls.
-template <size_t kRestBytes, bool kRestApart>
-STRESEP_NOINLINE inline char *unescape_again(char **stringp, char *tok, char *r, char *q,
-                                             const char *delim) {
-  memmove(r, r + 1, static_cast<size_t>(q - r - 1));
-  return unescape_from<true, kRestBytes, kRestApart>(stringp, tok, q, delim, -1);
-}
-
 // One delimiter, and the token holds an escape at r, its bytes before r in
 // place. The rest of the string is measured first; then the first delimiter
 // or escape after the escaped byte is found in lanes over bytes known to lie
@@ -495,7 +479,9 @@ STRESEP_NOINLINE inline char *unescape_again(char **stringp, char *tok, char *r,
 // moves one byte to the front in one memmove, as the plain definition moves
 // it: no byte compacted one at a time. The delimiter is cleared before the
 // move, which ends with it, so that only the token's start lives across that
-// call; the escape and the delimiter are read after the first.
+// call; the escape and the delimiter are read after the first. A token with
+// a second escape is compacted by unescape_few from the first: only the
+// search is lost.
 template <size_t kRestBytes, bool kRestApart>
 STRESEP_OPAQUE inline char *unescape_once(char **stringp, char *tok, char *r, const char *delim) {
   if (r[1] == '\0') // a trailing escape, of the terminator at r + 1
@@ -504,7 +490,7 @@ STRESEP_OPAQUE inline char *unescape_once(char **stringp, char *tok, char *r, co
   const char e = *r;
   char *const q = lanes::find_either(r + 2, end, delim[0], e);
   if (*q == e) [[unlikely]] // (or q, the delimiter, where it is the escape too)
-    return unescape_again<kRestBytes, kRestApart>(stringp, tok, r, q, delim);
+    return unescape_few<true, kRestBytes, kRestApart>(stringp, tok, r, delim);
   if (q != end) {
     *q = '\0';
     *stringp = q;
