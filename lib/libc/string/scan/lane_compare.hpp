@@ -187,10 +187,12 @@ public:
     return next_delim_;
   }
 
-  // With one delimiter, unescape_once moves an escaped token's bytes and the
-  // rest of the string in one memmove, which the core's unescape() jumps to:
-  // fewer instructions a token than a byte at a time, or than the copy in
-  // lanes past 32 bytes, at every length measured (4 to 64 bytes).
+  // With one delimiter and the first escape among a token's first 32 bytes,
+  // unescape_once moves the token's bytes and the rest of the string in one
+  // memmove, which the core's unescape() jumps to: fewer instructions a token
+  // at every length measured (4 to 32 bytes). Past that, the copy in lanes:
+  // taken there too, unescape_once cost 61 fewer at 64 bytes, but GCC then
+  // laid out the calls without an escape with 18 more.
   static bool unescapes(const char *tok, const char *r, const char * /*delim*/) {
     return kOne && r - tok < 32;
   }
