@@ -188,19 +188,15 @@ public:
   }
 
   // With one delimiter and the first escape among a token's first 32 bytes,
-  // unescape_once moves the token's bytes and the rest of the string in one
-  // memmove, which the core's unescape() jumps to: fewer instructions a token
-  // at every length measured (4 to 32 bytes). Past that, the copy in lanes:
-  // taken there too, unescape_once cost 61 fewer at 64 bytes, but GCC then
-  // laid out the calls without an escape with 18 more.
+  // unescape_few removes the token's escapes a byte at a time and moves the
+  // rest with the C library, which the core's unescape() jumps to: fewer
+  // instructions a token of 16 and 32 bytes (5 more at 4 and 8); past an
+  // escape further on, the copy in lanes costs fewer.
   static bool unescapes(const char *tok, const char *r, const char * /*delim*/) {
     return kOne && r - tok < 32;
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    if constexpr (kOne)
-      return unescape_once<0, true>(stringp, tok, r, delim);
-    else
-      return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
+    return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
