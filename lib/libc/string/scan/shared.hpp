@@ -477,9 +477,8 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
 // or escape after the escaped byte is found in lanes over bytes known to lie
 // in the string, and where it is no escape, all of the string from r + 1
 // moves one byte to the front in one memmove, as the plain definition moves
-// it: no byte compacted one at a time. The delimiter is cleared before the
-// move, which ends with it, so that only the token's start lives across that
-// call; the escape and the delimiter are read after the first. A token with
+// it: no byte compacted one at a time. The escape and the delimiter are read
+// after the call of strlen, so that fewer registers live across it. A token with
 // a second escape is compacted by unescape_few from the first: only the
 // search is lost.
 template <size_t kRestBytes, bool kRestApart>
@@ -491,14 +490,12 @@ STRESEP_OPAQUE inline char *unescape_once(char **stringp, char *tok, char *r, co
   char *const q = lanes::find_either(r + 2, end, delim[0], e);
   if (*q == e) [[unlikely]] // (or q, the delimiter, where it is the escape too)
     return unescape_few<true, kRestBytes, kRestApart>(stringp, tok, r, delim);
-  if (q != end) {
-    *q = '\0';
-    *stringp = q;
-  } else {
-    *stringp = nullptr;
-  }
-  // Through the terminator, which the byte before it takes the value of.
+  *stringp = q != end ? q : nullptr;
+  // Through the terminator, which the byte before it takes the value of; the
+  // delimiter's new place is cleared after (cleared before, the move's wide
+  // loads would wait on the byte store).
   memmove(r, r + 1, static_cast<size_t>(end - r));
+  q[-1] = '\0';
   return tok;
 }
 #endif
