@@ -111,19 +111,20 @@ public:
 
   Ahead ahead() const { return next_delim_; }
 
-  // With one delimiter, unescape_once moves an escaped token's bytes and the
-  // rest of the string in one memmove, which the core's unescape() jumps to:
-  // fewer instructions a token than a byte at a time from 8 bytes on (2.5 more
-  // at 4). With more, strcspn finds the stops of a long token faster than the
-  // byte loop: the core's unescape().
+  // With one delimiter, unescape_once, which the core's unescape() jumps to,
+  // where the escape lies kOnceFrom bytes into the token or further: it moves
+  // the token's bytes and the rest of the string in one memmove, in less time
+  // at 32 and 64 bytes. Nearer the start, unescape_few, a byte at a time:
+  // unescape_once ran fewer instructions there too but took more time, at 4
+  // to 16 bytes (doc/performance.md). With more delimiters, strcspn finds the
+  // stops of a long token faster than the byte loop: the core's unescape().
   static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/) {
     return kOne;
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    if constexpr (kOne)
+    if (kOne && r - tok >= kOnceFrom)
       return unescape_once<0, false>(stringp, tok, r, delim);
-    else
-      return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
+    return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
@@ -141,6 +142,7 @@ public:
   }
 
 private:
+  static constexpr ptrdiff_t kOnceFrom = 16;
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
