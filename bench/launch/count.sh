@@ -11,15 +11,6 @@ cd "$(dirname "$0")/../.."
 out=bench/results/count.md
 . bench/launch/count_driver.sh
 
-count() { # prints the instructions callgrind counted, and the tokens
-  local log tokens
-  log=$(mktemp)
-  tokens=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" \
-    "$build/count-driver" "$@")
-  echo "$(sed -n 's/.*Collected : //p' "$log") $tokens"
-  rm -f "$log"
-}
-
 {
   echo "Counted $(date -u +%Y-%m-%d) with $(valgrind --version), $(ldd --version | head -n1 | sed 's/^ldd //')," \
     "$(c++ --version | head -n1). Library: the default build (RelWithDebInfo, -O2 -g); program: PIE, -O2."

@@ -14,15 +14,6 @@ cd "$(dirname "$0")/../.."
 out=bench/results/user.md
 . bench/launch/count_driver.sh
 
-count() { # prints the instructions callgrind counted, and the tokens
-  local log tokens
-  log=$(mktemp)
-  tokens=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" \
-    "$build/count-driver" user "$@")
-  echo "$(sed -n 's/.*Collected : //p' "$log") $tokens"
-  rm -f "$log"
-}
-
 {
   echo "Counted $(date -u +%Y-%m-%d) with $(valgrind --version), $(ldd --version | head -n1 | sed 's/^ldd //')," \
     "$(c++ --version | head -n1). Library: the default build (RelWithDebInfo, -O2 -g), static; program: PIE, -O2."
@@ -33,10 +24,10 @@ count() { # prints the instructions callgrind counted, and the tokens
   echo "|---:|---:|---:|---:|---:|---:|---:|"
   for delim in ',' ',;:'; do
     for len in 4 8 16 32 64; do
-      read -r none n < <(count none "$len" "$delim")
-      read -r lit _ < <(count literal "$len" "$delim")
-      read -r ours _ < <(count stresep "$len" "$delim")
-      read -r clean _ < <(count clean "$len" "$delim")
+      read -r none n < <(count user none "$len" "$delim")
+      read -r lit _ < <(count user literal "$len" "$delim")
+      read -r ours _ < <(count user stresep "$len" "$delim")
+      read -r clean _ < <(count user clean "$len" "$delim")
       python3 -c "
 none, n, lit, ours, clean = $none, $n, $lit, $ours, $clean
 l, o, c = (lit - none) / n, (ours - none) / n, (clean - none) / n
