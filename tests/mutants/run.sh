@@ -74,29 +74,38 @@ configure() { # BUILD DIR: configures and builds the suite for one kind of build
 # test program runs in $jobs shards at once, each stopping at its first
 # failure; once one shard has failed, the others are stopped and left out of
 # the report (a fault is caught: what else catches it costs time on 2 cores).
+# Each shard leaves its exit status in a file: bash's `wait -n` loses the
+# status of a job that ended before it was called, in a command substitution.
 run_suite() {
-  local dir=$1 i pids=() statuses=() failed="" crashed="" out status pid left
-  local -A shard_of=()
+  local dir=$1 i pids=() statuses=() failed="" crashed="" out status ended
+  rm -f "$work"/status-*
   for ((i = 0; i < jobs; ++i)); do
-    GTEST_FAIL_FAST=1 GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 120 \
-      "$dir/tests/stresep_tests" >"$work/shard-$i.log" 2>&1 &
+    (
+      status=0
+      GTEST_FAIL_FAST=1 GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 120 \
+        "$dir/tests/stresep_tests" >"$work/shard-$i.log" 2>&1 || status=$?
+      echo "$status" >"$work/status-$i.tmp"
+      mv "$work/status-$i.tmp" "$work/status-$i"
+    ) 2>/dev/null &
     pids+=($!)
-    shard_of[$!]=$i
   done
-  for ((left = jobs; left > 0; --left)); do
-    status=0
-    wait -n -p pid "${pids[@]}" || status=$?
-    statuses[${shard_of[$pid]}]=$status
-    ((status == 0)) && continue
-    for i in "${!pids[@]}"; do
-      if [[ -z ${statuses[i]:-} ]]; then
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-        statuses[i]=0
-      fi
+  while :; do
+    ended=0
+    for ((i = 0; i < jobs; ++i)); do
+      [[ -f $work/status-$i ]] || continue
+      statuses[i]=$(<"$work/status-$i")
+      ((++ended))
+      ((statuses[i] == 0)) || break 2
     done
-    break
+    ((ended < jobs)) || break
+    sleep 0.05
   done
+  for ((i = 0; i < jobs; ++i)); do # stops the shards still running
+    [[ -n ${statuses[i]:-} ]] && continue
+    pkill -TERM -P "${pids[i]}" 2>/dev/null || true
+    statuses[i]=0
+  done
+  wait "${pids[@]}" 2>/dev/null || true
   for i in "${!pids[@]}"; do
     status=${statuses[i]}
     ((status != 0)) || continue
