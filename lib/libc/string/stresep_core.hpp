@@ -70,11 +70,8 @@ constexpr bool own_unescape = requires(const char *p) {
 // next byte to read among the unchanged bytes ahead. `ahead` is what the scan
 // that found the escape knew of the bytes past it.
 template <class Scan>
-STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
-                                typename Scan::Ahead ahead) {
-  if constexpr (own_unescape<Scan>)
-    if (Scan::unescapes(tok, r, delim))
-      return Scan::unescape(stringp, tok, r, delim);
+STRESEP_NOINLINE char *unescape_with_scan(char **stringp, char *tok, char *r, const char *delim,
+                                          typename Scan::Ahead ahead) {
   const char esc = *r;
   Scan scan(delim, esc, ahead);
   char *w = r;
@@ -103,6 +100,17 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
     }
     return tok;
   }
+}
+
+// The same, where the scan's own unescape() may take it. Apart from the loop,
+// whose registers would otherwise be saved before the test.
+template <class Scan>
+STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
+                                typename Scan::Ahead ahead) {
+  if constexpr (own_unescape<Scan>)
+    if (Scan::unescapes(tok, r, delim))
+      return Scan::unescape(stringp, tok, r, delim);
+  return unescape_with_scan<Scan>(stringp, tok, r, delim, ahead);
 }
 
 // Whether Scan has kEndRare set: its stop is most often a delimiter, and the

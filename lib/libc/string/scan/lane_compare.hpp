@@ -187,13 +187,15 @@ public:
     return next_delim_;
   }
 
-  // With one delimiter and the first escape among a token's first 32 bytes,
-  // unescape_few removes the token's escapes a byte at a time and moves the
-  // rest with the C library, which the core's unescape() jumps to: fewer
-  // instructions a token of 16 and 32 bytes (5 more at 4 and 8); past an
-  // escape further on, the copy in lanes costs fewer.
-  static bool unescapes(const char *tok, const char *r, const char * /*delim*/) {
-    return kOne && r - tok < 32;
+  // With up to three delimiters and the first escape among a token's first
+  // 32 bytes, unescape_few removes the token's escapes a byte at a time and
+  // moves the rest with the C library, which the core's unescape() jumps to:
+  // fewer instructions a token of 16 and 32 bytes, where the copy below sets
+  // up its vectors for a few bytes; past an escape further on, the copy in
+  // lanes costs fewer.
+  static bool unescapes(const char *tok, const char *r, const char *delim) {
+    return r - tok < 32 &&
+           (kOne || delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0');
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
     return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
@@ -202,15 +204,6 @@ public:
   // Copies the bytes from r up to the first stop to w, which is behind r, and
   // advances both; r is left on the stop. The escape is set.
   void copy_to_stop(char *&w, char *&r) {
-    if (inline_) {
-      const LaneCompareScan near = *this; // a copy, which the stores through w cannot alias
-      STRESEP_UNROLL(16)
-      for (size_t i = 0; i < kCopiedBytes; ++i, ++r, ++w) {
-        if (near.is_stop(*r))
-          return;
-        *w = *r;
-      }
-    }
     char *stop;
     if constexpr (kOne)
       stop = find_lone_again(r);
@@ -229,9 +222,6 @@ private:
   // tokens up to 16 bytes end among them, which the set-up of the vectors
   // would cost more than.
   static constexpr size_t kInlineBytes = 17;
-  // Bytes copied inline after an escape, before the vectors: escapes come
-  // close together.
-  static constexpr size_t kCopiedBytes = 6;
   // strnlen's windows: the first, and the largest, which a window doubles up
   // to. Multiples of 32.
   static constexpr size_t kFirstWindow = 64;
