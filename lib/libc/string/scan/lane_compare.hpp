@@ -5,7 +5,8 @@
 // the C library shows to lie in the string. Each case takes its own way:
 //  - one delimiter, no escape: strchrnul at once;
 //  - one delimiter and an escape: strchrnul finds the delimiter, then the
-//    bytes before it are compared with the escape (lanes::find);
+//    bytes before it are compared with the escape (lanes::find); a token
+//    with an escape goes to unescape_few or unescape_once (scan/shared.hpp);
 //  - two or three delimiters: the first bytes inline, then windows of the
 //    string that strnlen shows to lie in it, compared with the stops 32
 //    bytes at a time;
@@ -140,8 +141,9 @@ private:
 template <bool kOne, bool kShortWords = lanes::kCheapSplat>
 class LaneCompareScan {
 public:
-  // The delimiter or terminator found past the last stop, or null: the
-  // delimiter of a token with escapes is looked for once.
+  // With more than three delimiters, the delimiter or terminator found past
+  // the last stop, or null: the delimiter of a token with escapes is looked
+  // for once.
   using Ahead = char *;
 
   // Both kinds of call in one function: apart, the registers of the call
@@ -167,11 +169,13 @@ public:
   // The first stop (a delimiter, the escape or the terminator) at or after p.
   char *find(char *p) {
     if constexpr (kOne) {
+      // One search for the delimiter, whether the escape is set or not.
+      // (Written as two, GCC 12 hoisted the call out of the escape's branch
+      // and left the other: two calls a token without an escape.)
+      char *const q = find_byte_or_end(p, d0_);
       if (esc_ == '\0')
-        return find_byte_or_end(p, d0_);
-      const Found f = find_lone(p, d0_, esc_);
-      next_delim_ = f.delim;
-      return f.stop;
+        return q;
+      return lanes::find<kShortWords>(p, q, esc_);
     } else {
       if (!inline_)
         return find_many(p);
@@ -187,26 +191,31 @@ public:
     return next_delim_;
   }
 
-  // With up to three delimiters and the first escape among a token's first
-  // 32 bytes, unescape_few removes the token's escapes a byte at a time and
-  // moves the rest with the C library, which the core's unescape() jumps to:
-  // fewer instructions a token of 16 and 32 bytes, where the copy below sets
-  // up its vectors for a few bytes; past an escape further on, the copy in
-  // lanes costs fewer.
+  // Where the core's unescape() jumps to the functions of scan/shared.hpp,
+  // which remove the escapes a byte at a time and move the rest with the C
+  // library: with one delimiter, always; the escape kOnceFrom bytes into the
+  // token or further, unescape_once, which moves the token's bytes and the
+  // rest in one memmove. With two or three, unescape_few where the first
+  // escape lies among the token's first 32 bytes, where the copy below would
+  // set up its vectors for a few bytes; past that, the copy in lanes costs
+  // fewer.
   static bool unescapes(const char *tok, const char *r, const char *delim) {
-    return r - tok < 32 &&
-           (kOne || delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0');
+    return kOne || (r - tok < 32 &&
+                    (delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0'));
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
+    if (kOne && r - tok >= kOnceFrom)
+      return unescape_once<0, true>(stringp, tok, r, delim);
     return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
   }
 
   // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set.
+  // advances both; r is left on the stop. The escape is set. With more than
+  // one delimiter only (unescape() takes every token with one).
   void copy_to_stop(char *&w, char *&r) {
     char *stop;
     if constexpr (kOne)
-      stop = find_lone_again(r);
+      stop = find(r);
     else if (inline_)
       stop = find_in_windows(r, d0_, d1_, d2_, esc_);
     else
@@ -226,6 +235,11 @@ private:
   // to. Multiples of 32.
   static constexpr size_t kFirstWindow = 64;
   static constexpr size_t kLastWindow = 1024;
+  // Where unescape_once takes over from unescape_few, with one delimiter: an
+  // escape 4 bytes into the token or further, where it ran fewer
+  // instructions (doc/performance.md); nearer the start, the byte loop ends
+  // first.
+  static constexpr ptrdiff_t kOnceFrom = 4;
 
   bool is_stop(char c) const {
     const unsigned b = byte_of(c);
@@ -236,30 +250,6 @@ private:
     if (!kOne && (b == byte_of(d1_) || b == byte_of(d2_)))
       return true;
     return b == 0;
-  }
-
-  struct Found {
-    char *stop;  // the first stop
-    char *delim; // the first delimiter or terminator
-  };
-  // One delimiter d and the escape e. Static, with nothing of the scan's:
-  // no copy of the scan is kept in memory, which costs more than the escape
-  // search itself on short tokens.
-  STRESEP_ALWAYS_INLINE static Found find_lone(char *p, char d, char e) {
-    char *const q = find_byte_or_end(p, d);
-    return {lanes::find<kShortWords>(p, q, e), q};
-  }
-  // The same, past an escape: the delimiter found is kept from one escape to
-  // the next.
-  char *find_lone_again(char *p) {
-    if (next_delim_ == nullptr || next_delim_ < p)
-      next_delim_ = find_byte_or_end(p, d0_);
-    // Where the splat is dear, the loop of the stops: lanes::find, inline,
-    // takes registers from the copy around it.
-    if constexpr (kShortWords)
-      return lanes::find<kShortWords>(p, next_delim_, esc_);
-    else
-      return LaneStops<1>{{esc_}}.first_in(p, next_delim_, p);
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.
