@@ -31,6 +31,8 @@ while IFS= read -r line || [[ -n $line ]]; do
   '== '*)
     read -r _ name build file <<<"$line"
     [[ -n $file ]] || { echo "mutants.txt: no file: $line" >&2; exit 2; }
+    [[ $build =~ ^(host|target|no-strchrnul|size|portable)$ ]] ||
+      { echo "mutants.txt: unknown build: $line" >&2; exit 2; }
     names+=("$name") builds+=("$build") files+=("$file") whys+=("") froms+=("") tos+=("")
     ;;
   'why: '*) whys[-1]=${line#why: } ;;
