@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # CI: the routine's build knobs. The whole suite (which also runs the core
 # over every scan) with strchrnul forced off, as on a C library without it,
-# and with the byte loop scan forced on the host; in each build, the C library
+# and with the byte loop scan and the word move of the rest forced on the host
+# (as the PowerPC build takes them); in each build, the C library
 # routines the routine's object calls, which show that the knob took effect;
 # and clang-tidy on the routine built each of these ways.
 set -euo pipefail
@@ -36,7 +37,8 @@ check() {
 }
 
 check out/ci-no-strchrnul "memchr memmove memset strchr strcspn strlen" -DSTRESEP_USE_STRCHRNUL=OFF
-check out/ci-byte-loop "memmove memset strlen" -DSTRESEP_SCAN=byte_loop
+check out/ci-byte-loop "memmove memset strlen" -DSTRESEP_SCAN=byte_loop \
+  "-DCMAKE_CXX_FLAGS=-DSTRESEP_WORD_MOVE=1"
 
 # clang-tidy sees only the scan that a build instantiates: the main run takes
 # the host's (the C library search scan, with strchrnul); these take the others.

@@ -62,7 +62,7 @@ configure() { # BUILD DIR: configures and builds the suite for one kind of build
   local args=()
   case $1 in
   host) ;;
-  target) args=(-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_SCAN=byte_loop) ;;
+  target) args=("-DCMAKE_CXX_FLAGS=-funsigned-char -DSTRESEP_WORD_MOVE=1" -DSTRESEP_SCAN=byte_loop) ;;
   no-strchrnul) args=(-DSTRESEP_USE_STRCHRNUL=OFF) ;;
   size) args=(-DCMAKE_BUILD_TYPE=MinSizeRel) ;;
   portable) args=(-DSTRESEP_SCAN=portable) ;;

@@ -12,11 +12,10 @@
 #include "../stresep_extensions.hpp"
 
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
-#if STRESEP_GNU
 #include <bit>
-#endif
 
 // strchrnul is a GNU extension. CMake finds out whether the C library has it;
 // a build without CMake assumes so on glibc only.
@@ -92,11 +91,79 @@ STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, ch
   *stringp = next;
   return tok;
 }
+// Whether a rest that moves by one byte, past one escape, goes a word at a
+// time here (move_down_one) rather than by the C library's memmove: on 32-bit
+// PowerPC glibc's memmove toward a destination of another alignment costs
+// some 2.4 instructions a byte, this loop 1.25 (doc/performance.md).
+// STRESEP_WORD_MOVE can force it either way (the tests take it on the host).
+#ifndef STRESEP_WORD_MOVE
+#if defined(__powerpc__) && !defined(__powerpc64__)
+#define STRESEP_WORD_MOVE 1
+#else
+#define STRESEP_WORD_MOVE 0
+#endif
+#endif
+constexpr bool kWordMove = STRESEP_WORD_MOVE;
+
+// The 4 bytes that follow the first byte of word, in memory order: word's
+// last 3 and next's first.
+constexpr uint32_t word_after_byte(uint32_t word, uint32_t next) {
+  return std::endian::native == std::endian::big ? word << 8 | next >> 24 : word >> 8 | next << 24;
+}
+
+// Moves the string at dst + 1, through its terminator at end, to dst: whole
+// words from dst's alignment on, each built from the word it is stored over
+// and the next one, two a round; the bytes before and after a byte at a time.
+// No load reads a byte past end.
+inline void move_down_one(char *dst, const char *end) {
+  if (end - dst >= 14) {
+    // Up to 3 bytes, then at least one round.
+    for (; reinterpret_cast<uintptr_t>(dst) % sizeof(uint32_t) != 0; ++dst)
+      *dst = dst[1];
+    // The words stored: the load after the last one ends at end.
+    const size_t words = static_cast<size_t>(end - dst - 3) / 4;
+    uint32_t word;
+    memcpy(&word, dst, sizeof word);
+    for (size_t rounds = words / 2; rounds != 0; --rounds) {
+      uint32_t a;
+      uint32_t b;
+      memcpy(&a, dst + 4, sizeof a);
+      memcpy(&b, dst + 8, sizeof b);
+      const uint32_t out_a = word_after_byte(word, a);
+      const uint32_t out_b = word_after_byte(a, b);
+      memcpy(dst, &out_a, sizeof out_a);
+      memcpy(dst + 4, &out_b, sizeof out_b);
+      word = b;
+      dst += 8;
+    }
+    if (words % 2 != 0) {
+      uint32_t a;
+      memcpy(&a, dst + 4, sizeof a);
+      const uint32_t out = word_after_byte(word, a);
+      memcpy(dst, &out, sizeof out);
+      dst += 4;
+    }
+  }
+  // The bytes past the words (at most 6) and the terminator, or the whole of
+  // a short string.
+  for (;; ++dst) {
+    const char c = dst[1];
+    *dst = c;
+    if (c == '\0')
+      return;
+  }
+}
+
 // The rest from src on moves to dst; the cursor is then set to next.
 STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
                                             char *src) {
-  stresep_internal::move_rest(dst, src);
   *stringp = next;
+  if (kWordMove && src - dst == 1) {
+    // Through the terminator, which the byte before it takes the value of.
+    move_down_one(dst, src + strlen(src));
+    return tok;
+  }
+  stresep_internal::move_rest(dst, src);
   return tok;
 }
 
