@@ -94,7 +94,7 @@ STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, ch
 // Whether a rest that moves by one byte, past one escape, goes a word at a
 // time here (move_down_one) rather than by the C library's memmove: on 32-bit
 // PowerPC glibc's memmove toward a destination of another alignment costs
-// some 2.4 instructions a byte, this loop 1.25 (doc/performance.md).
+// some 2.4 instructions a byte, this loop 1.2 (doc/performance.md).
 // STRESEP_WORD_MOVE can force it either way (the tests take it on the host).
 #ifndef STRESEP_WORD_MOVE
 #if defined(__powerpc__) && !defined(__powerpc64__)
@@ -113,34 +113,40 @@ constexpr uint32_t word_after_byte(uint32_t word, uint32_t next) {
 
 // Moves the string at dst + 1, through its terminator at end, to dst: whole
 // words from dst's alignment on, each built from the word it is stored over
-// and the next one, two a round; the bytes before and after a byte at a time.
+// and the next one, four a round; the bytes before and after a byte at a time.
 // No load reads a byte past end.
 inline void move_down_one(char *dst, const char *end) {
   if (end - dst >= 14) {
-    // Up to 3 bytes, then at least one round.
+    // Up to 3 bytes, then at least two words.
     for (; reinterpret_cast<uintptr_t>(dst) % sizeof(uint32_t) != 0; ++dst)
       *dst = dst[1];
     // The words stored: the load after the last one ends at end.
     const size_t words = static_cast<size_t>(end - dst - 3) / 4;
     uint32_t word;
     memcpy(&word, dst, sizeof word);
-    for (size_t rounds = words / 2; rounds != 0; --rounds) {
-      uint32_t a;
-      uint32_t b;
-      memcpy(&a, dst + 4, sizeof a);
-      memcpy(&b, dst + 8, sizeof b);
-      const uint32_t out_a = word_after_byte(word, a);
-      const uint32_t out_b = word_after_byte(a, b);
-      memcpy(dst, &out_a, sizeof out_a);
-      memcpy(dst + 4, &out_b, sizeof out_b);
-      word = b;
-      dst += 8;
+    for (size_t rounds = words / 4; rounds != 0; --rounds) {
+      uint32_t next[4];
+      memcpy(&next[0], dst + 4, sizeof next[0]);
+      memcpy(&next[1], dst + 8, sizeof next[1]);
+      memcpy(&next[2], dst + 12, sizeof next[2]);
+      memcpy(&next[3], dst + 16, sizeof next[3]);
+      const uint32_t out0 = word_after_byte(word, next[0]);
+      const uint32_t out1 = word_after_byte(next[0], next[1]);
+      const uint32_t out2 = word_after_byte(next[1], next[2]);
+      const uint32_t out3 = word_after_byte(next[2], next[3]);
+      memcpy(dst, &out0, sizeof out0);
+      memcpy(dst + 4, &out1, sizeof out1);
+      memcpy(dst + 8, &out2, sizeof out2);
+      memcpy(dst + 12, &out3, sizeof out3);
+      word = next[3];
+      dst += 16;
     }
-    if (words % 2 != 0) {
-      uint32_t a;
-      memcpy(&a, dst + 4, sizeof a);
-      const uint32_t out = word_after_byte(word, a);
+    for (size_t left = words % 4; left != 0; --left) {
+      uint32_t next;
+      memcpy(&next, dst + 4, sizeof next);
+      const uint32_t out = word_after_byte(word, next);
       memcpy(dst, &out, sizeof out);
+      word = next;
       dst += 4;
     }
   }
@@ -157,13 +163,16 @@ inline void move_down_one(char *dst, const char *end) {
 // The rest from src on moves to dst; the cursor is then set to next.
 STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
                                             char *src) {
-  *stringp = next;
-  if (kWordMove && src - dst == 1) {
-    // Through the terminator, which the byte before it takes the value of.
-    move_down_one(dst, src + strlen(src));
-    return tok;
-  }
   stresep_internal::move_rest(dst, src);
+  *stringp = next;
+  return tok;
+}
+// The same where dst is src - 1, a word at a time: it saves fewer registers.
+STRESEP_NOINLINE inline char *move_far_rest_by_one(char **stringp, char *tok, char *next,
+                                                   char *dst) {
+  *stringp = next;
+  // Through the terminator, which the byte before it takes the value of.
+  move_down_one(dst, dst + 1 + strlen(dst + 1));
   return tok;
 }
 
@@ -172,7 +181,8 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 // a time, the stores going to r + gap (gap is 0 or less, and widens by one at
 // each escape), then the rest of the string moved: after a token shorter than
 // kByteLoopShortToken, its first kRestBytes a byte at a time, then by the C
-// library. kRestApart: the C library is called from the functions above,
+// library (where kWordMove says so, a rest that moves one byte by
+// move_down_one). kRestApart: the C library is called from the functions above,
 // entered by a jump, and this one keeps what it needs in the registers that a
 // call may change (no register saved); without, from here. It sets up no
 // scan again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
@@ -233,6 +243,8 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
     }
     src[gap] = static_cast<char>(b);
   }
+  if (kWordMove && gap == -1)
+    return move_far_rest_by_one(stringp, tok, w + 1, src - 1);
   return move_far_rest(stringp, tok, w + 1, src + gap, src);
 }
 #if STRESEP_GNU
