@@ -163,16 +163,13 @@ inline void move_down_one(char *dst, const char *end) {
 // The rest from src on moves to dst; the cursor is then set to next.
 STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
                                             char *src) {
+  *stringp = next;
+  if (kWordMove && src - dst == 1) {
+    // Through the terminator, which the byte before it takes the value of.
+    move_down_one(dst, src + strlen(src));
+    return tok;
+  }
   stresep_internal::move_rest(dst, src);
-  *stringp = next;
-  return tok;
-}
-// The same where dst is src - 1, a word at a time: it saves fewer registers.
-STRESEP_NOINLINE inline char *move_far_rest_by_one(char **stringp, char *tok, char *next,
-                                                   char *dst) {
-  *stringp = next;
-  // Through the terminator, which the byte before it takes the value of.
-  move_down_one(dst, dst + 1 + strlen(dst + 1));
   return tok;
 }
 
@@ -243,8 +240,6 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
     }
     src[gap] = static_cast<char>(b);
   }
-  if (kWordMove && gap == -1)
-    return move_far_rest_by_one(stringp, tok, w + 1, src - 1);
   return move_far_rest(stringp, tok, w + 1, src + gap, src);
 }
 #if STRESEP_GNU
