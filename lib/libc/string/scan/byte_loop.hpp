@@ -52,7 +52,7 @@ public:
   // With up to three delimiters, unescape_few removes a token's escapes and
   // moves the rest of the string, which the core's unescape() jumps to.
   static bool unescapes(const char * /*tok*/, const char * /*r*/, const char *delim) {
-    return kOne || delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0';
+    return kOne || few_delimiters(delim);
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
     return unescape_few<kOne, kByteLoopRestBytes, true>(stringp, tok, r, delim);

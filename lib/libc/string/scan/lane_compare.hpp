@@ -200,8 +200,7 @@ public:
   // set up its vectors for a few bytes; past that, the copy in lanes costs
   // fewer.
   static bool unescapes(const char *tok, const char *r, const char *delim) {
-    return kOne || (r - tok < 32 &&
-                    (delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0'));
+    return kOne || (r - tok < 32 && few_delimiters(delim));
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
     if (kOne && r - tok >= kOnceFrom)

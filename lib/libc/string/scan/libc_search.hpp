@@ -119,8 +119,7 @@ public:
   // to 16 bytes (doc/performance.md). With more delimiters, strcspn finds the
   // stops of a long token faster than the byte loop: the core's unescape().
   static bool unescapes(const char *tok, const char *r, const char *delim) {
-    return kOne || (r - tok < 16 &&
-                    (delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0'));
+    return kOne || (r - tok < 16 && few_delimiters(delim));
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
     if (kOne && r - tok >= kOnceFrom)

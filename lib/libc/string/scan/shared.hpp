@@ -75,6 +75,12 @@ inline void move_rest(char *dst, char *src) {
 constexpr size_t kByteLoopRestBytes = 48;
 constexpr ptrdiff_t kByteLoopShortToken = 16;
 
+// Whether delim holds at most three delimiters: few enough for unescape_few,
+// which compares each byte with them.
+inline bool few_delimiters(const char *delim) {
+  return delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0';
+}
+
 // The ends of unescape_few that call the C library, entered by a jump.
 //
 // The token ends the string: its bytes from w up to the terminator at end
