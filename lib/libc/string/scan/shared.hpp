@@ -81,13 +81,22 @@ inline bool few_delimiters(const char *delim) {
   return delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0';
 }
 
+// Clears the bytes from w up to end, more than one, and returns tok: apart, so
+// that end_at's common case, one byte, calls nothing and saves no register.
+STRESEP_NOINLINE inline char *clear_more(char *tok, char *w, char *end) {
+  memset(w, 0, static_cast<size_t>(end - w));
+  return tok;
+}
+
 // The ends of unescape_few that call the C library, entered by a jump.
 //
 // The token ends the string: its bytes from w up to the terminator at end
 // are cleared and the cursor set to null.
 STRESEP_NOINLINE inline char *end_at(char **stringp, char *tok, char *w, char *end) {
-  clear(w, end);
   *stringp = nullptr;
+  if (end - w != 1)
+    return clear_more(tok, w, end);
+  *w = '\0';
   return tok;
 }
 // The rest is moved and more than one escape was removed: the bytes from w
@@ -116,11 +125,20 @@ constexpr bool kWordMove = STRESEP_WORD_MOVE;
 constexpr uint32_t word_after_byte(uint32_t word, uint32_t next) {
   return std::endian::native == std::endian::big ? word << 8 | next >> 24 : word >> 8 | next << 24;
 }
+// Stores at p the 4 bytes that follow p's first, where word holds the 4 at p,
+// and returns the 4 at p + 4.
+inline uint32_t move_word_down(char *p, uint32_t word) {
+  uint32_t next;
+  memcpy(&next, p + 4, sizeof next);
+  const uint32_t out = word_after_byte(word, next);
+  memcpy(p, &out, sizeof out);
+  return next;
+}
 
 // Moves the string at dst + 1, through its terminator at end, to dst: whole
-// words from dst's alignment on, each built from the word it is stored over
-// and the next one, four a round; the bytes before and after a byte at a time.
-// No load reads a byte past end.
+// words from dst's alignment on, four a round, each stored as soon as the
+// next is loaded; the bytes before and after one at a time. No load reads a
+// byte past end.
 inline void move_down_one(char *dst, const char *end) {
   if (end - dst >= 14) {
     // Up to 3 bytes, then at least two words.
@@ -131,33 +149,35 @@ inline void move_down_one(char *dst, const char *end) {
     uint32_t word;
     memcpy(&word, dst, sizeof word);
     for (size_t rounds = words / 4; rounds != 0; --rounds) {
-      uint32_t next[4];
-      memcpy(&next[0], dst + 4, sizeof next[0]);
-      memcpy(&next[1], dst + 8, sizeof next[1]);
-      memcpy(&next[2], dst + 12, sizeof next[2]);
-      memcpy(&next[3], dst + 16, sizeof next[3]);
-      const uint32_t out0 = word_after_byte(word, next[0]);
-      const uint32_t out1 = word_after_byte(next[0], next[1]);
-      const uint32_t out2 = word_after_byte(next[1], next[2]);
-      const uint32_t out3 = word_after_byte(next[2], next[3]);
-      memcpy(dst, &out0, sizeof out0);
-      memcpy(dst + 4, &out1, sizeof out1);
-      memcpy(dst + 8, &out2, sizeof out2);
-      memcpy(dst + 12, &out3, sizeof out3);
-      word = next[3];
+      word = move_word_down(dst, word);
+      word = move_word_down(dst + 4, word);
+      word = move_word_down(dst + 8, word);
+      word = move_word_down(dst + 12, word);
       dst += 16;
     }
-    for (size_t left = words % 4; left != 0; --left) {
-      uint32_t next;
-      memcpy(&next, dst + 4, sizeof next);
-      const uint32_t out = word_after_byte(word, next);
-      memcpy(dst, &out, sizeof out);
-      word = next;
+    if (words % 4 >= 2) {
+      word = move_word_down(dst, word);
+      word = move_word_down(dst + 4, word);
+      dst += 8;
+    }
+    if (words % 2 != 0) {
+      move_word_down(dst, word);
       dst += 4;
     }
+    // 3 to 6 bytes are left, the last of them the terminator's.
+    const ptrdiff_t left = end - dst;
+    dst[0] = dst[1];
+    dst[1] = dst[2];
+    dst[2] = dst[3];
+    if (left >= 4)
+      dst[3] = dst[4];
+    if (left >= 5)
+      dst[4] = dst[5];
+    if (left >= 6)
+      dst[5] = dst[6];
+    return;
   }
-  // The bytes past the words (at most 6) and the terminator, or the whole of
-  // a short string.
+  // A short string, through its terminator.
   for (;; ++dst) {
     const char c = dst[1];
     *dst = c;
