@@ -190,9 +190,13 @@ inline void move_down_one(char *dst, const char *end) {
 STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
                                             char *src) {
   *stringp = next;
-  if (kWordMove && src - dst == 1) {
-    // Through the terminator, which the byte before it takes the value of.
-    move_down_one(dst, src + strlen(src));
+  if (src - dst == 1) {
+    // One escape removed: through the terminator, which the byte before it
+    // takes the value of.
+    if (kWordMove)
+      move_down_one(dst, src + strlen(src));
+    else
+      memmove(dst, src, strlen(src) + 1);
     return tok;
   }
   stresep_internal::move_rest(dst, src);
