@@ -109,7 +109,7 @@ STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, ch
 // Whether a rest that moves by one byte, past one escape, goes a word at a
 // time here (move_down_one) rather than by the C library's memmove: on 32-bit
 // PowerPC glibc's memmove toward a destination of another alignment costs
-// some 2.4 instructions a byte, this loop 1.2 (doc/performance.md).
+// some 2.4 instructions a byte, this loop 1.1 (doc/performance.md).
 // STRESEP_WORD_MOVE can force it either way (the tests take it on the host).
 #ifndef STRESEP_WORD_MOVE
 #if defined(__powerpc__) && !defined(__powerpc64__)
