@@ -19,7 +19,8 @@
 //   kEscapeApart                       whether a call with an escape set goes
 //                                      to a function of its own (fewer
 //                                      registers saved on a call without)
-//   static bool unescapes(const char *tok, const char *r, const char *delim) and
+//   static bool unescapes(const char *tok, const char *r, const char *delim,
+//                         Ahead ahead) and
 //   static char *unescape(char **stringp, char *tok, char *r, const char *delim)
 //                    (optional)        whether the scan removes the escapes
 //                                      itself, and the function that does, as
@@ -61,8 +62,8 @@ constexpr char escape_byte(int esc) {
 // jumps there, and the call to it, which the calls without an escape lay out
 // their registers around, stays as it is.
 template <class Scan>
-constexpr bool own_unescape = requires(const char *p) {
-  Scan::unescapes(p, p, p);
+constexpr bool own_unescape = requires(const char *p, typename Scan::Ahead a) {
+  Scan::unescapes(p, p, p, a);
 };
 
 // The token holds an escape at r, and its bytes before r are in place. The
@@ -108,7 +109,7 @@ template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 typename Scan::Ahead ahead) {
   if constexpr (own_unescape<Scan>)
-    if (Scan::unescapes(tok, r, delim))
+    if (Scan::unescapes(tok, r, delim, ahead))
       return Scan::unescape(stringp, tok, r, delim);
   return unescape_with_scan<Scan>(stringp, tok, r, delim, ahead);
 }

@@ -18,8 +18,9 @@ namespace {
 template <bool kOne>
 class ByteLoopScan {
 public:
-  // This scan keeps nothing for the next one.
-  struct Ahead {};
+  // Whether delim holds at most three delimiters (unescapes() below), which
+  // the scan has found out already.
+  using Ahead = bool;
 
   // Both kinds of call in one function: on PowerPC, apart, the calls with an
   // escape cost more than the calls without one save.
@@ -47,12 +48,14 @@ public:
     return find_in_table(p);
   }
 
-  static Ahead ahead() { return {}; }
+  Ahead ahead() const { return inline_; }
 
   // With up to three delimiters, unescape_few removes a token's escapes and
   // moves the rest of the string, which the core's unescape() jumps to.
-  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char *delim) {
-    return kOne || few_delimiters(delim);
+  // `few` is ahead(): delim is not read again.
+  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/,
+                        Ahead few) {
+    return kOne || few;
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
     return unescape_few<kOne, kByteLoopRestBytes, true>(stringp, tok, r, delim);

@@ -199,7 +199,7 @@ public:
   // escape lies among the token's first 32 bytes, where the copy below would
   // set up its vectors for a few bytes; past that, the copy in lanes costs
   // fewer.
-  static bool unescapes(const char *tok, const char *r, const char *delim) {
+  static bool unescapes(const char *tok, const char *r, const char *delim, Ahead /*ahead*/) {
     return kOne || (r - tok < 32 && few_delimiters(delim));
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {

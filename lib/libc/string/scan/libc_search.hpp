@@ -118,7 +118,7 @@ public:
   // unescape_once ran fewer instructions there too but took more time, at 4
   // to 16 bytes (doc/performance.md). With more delimiters, strcspn finds the
   // stops of a long token faster than the byte loop: the core's unescape().
-  static bool unescapes(const char *tok, const char *r, const char *delim) {
+  static bool unescapes(const char *tok, const char *r, const char *delim, Ahead /*ahead*/) {
     return kOne || (r - tok < 16 && few_delimiters(delim));
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
