@@ -27,8 +27,9 @@
 //                                      unescape() below
 //   kEndRare (optional)                whether the terminator is the rarer
 //                                      stop, whose return is laid out apart
-//   Ahead ahead()                      what the scan found past its last stop
-//                                      that the next scan of the token can use
+//   Ahead ahead()                      what the scan found (past its last
+//                                      stop, or of delim) that the rest of the
+//                                      token's work can use
 //   char *find(char *p)                the first stop at or after p: a byte
 //                                      of delim, the escape or the terminator
 //   void copy_to_stop(char *&w, char *&r)
