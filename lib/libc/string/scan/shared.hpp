@@ -66,15 +66,6 @@ inline void move_rest(char *dst, char *src) {
   clear(dst + n, src + n);
 }
 
-// Past a token that stops at an escape, the rest of the string moves. On
-// PowerPC a call of strlen and one of memmove cost some 80 instructions before
-// their first byte, a byte loop 4 to 5 a byte: after a token shorter than
-// kByteLoopShortToken, most often one of a line of short fields, whose rest is
-// short too, the byte loop scan moves up to kByteLoopRestBytes of the rest a
-// byte at a time and the C library what is left (doc/performance.md).
-constexpr size_t kByteLoopRestBytes = 48;
-constexpr ptrdiff_t kByteLoopShortToken = 16;
-
 // Whether delim holds at most three delimiters: few enough for unescape_few,
 // which compares each byte with them.
 inline bool few_delimiters(const char *delim) {
@@ -119,6 +110,17 @@ STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, ch
 #endif
 #endif
 constexpr bool kWordMove = STRESEP_WORD_MOVE;
+
+// Past a token that stops at an escape, the rest of the string moves. On
+// PowerPC a call of strlen and one of memmove cost some 80 instructions before
+// their first byte, a byte loop 4 to 5 a byte: after a token shorter than
+// kByteLoopShortToken, most often one of a line of short fields, whose rest is
+// short too, the byte loop scan moves up to kByteLoopRestBytes of the rest a
+// byte at a time and the C library what is left (doc/performance.md). With the
+// word move, strlen and the move cost fewer from tokens of 8 bytes on, whose
+// rests in a line of such fields average 31.5 bytes.
+constexpr size_t kByteLoopRestBytes = 48;
+constexpr ptrdiff_t kByteLoopShortToken = kWordMove ? 8 : 16;
 
 // The 4 bytes that follow the first byte of word, in memory order: word's
 // last 3 and next's first.
