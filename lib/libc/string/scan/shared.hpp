@@ -260,17 +260,22 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
     return tok;
   }
   // After a short token, most often among short ones, the rest is short too.
-  const size_t bytes = r - tok < kByteLoopShortToken ? kRestBytes : 0;
-  for (char *const end = src + bytes; src != end; ++src) {
-    const unsigned b = byte_of(*src);
-    if (b == 0) {
-      if (gap != -1)
-        return end_rest(stringp, tok, w + 1, src + gap, src);
-      src[-1] = '\0';
-      *stringp = w + 1;
-      return tok;
+  // (Each byte is loaded at the end of the round before: a byte loaded and
+  // tested in one round GCC 12 zero-extends before the test on PowerPC, one
+  // instruction more a byte.)
+  if (kRestBytes != 0 && r - tok < kByteLoopShortToken) {
+    unsigned b = byte_of(*src);
+    for (char *const end = src + kRestBytes; b != 0;) {
+      src[gap] = static_cast<char>(b);
+      b = byte_of(*++src);
+      if (src == end)
+        return move_far_rest(stringp, tok, w + 1, src + gap, src);
     }
-    src[gap] = static_cast<char>(b);
+    if (gap != -1)
+      return end_rest(stringp, tok, w + 1, src + gap, src);
+    src[-1] = '\0';
+    *stringp = w + 1;
+    return tok;
   }
   return move_far_rest(stringp, tok, w + 1, src + gap, src);
 }
