@@ -112,13 +112,14 @@ STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, ch
 constexpr bool kWordMove = STRESEP_WORD_MOVE;
 
 // Past a token that stops at an escape, the rest of the string moves. On
-// PowerPC a call of strlen and one of memmove cost some 80 instructions before
-// their first byte, a byte loop 4 to 5 a byte: after a token shorter than
-// kByteLoopShortToken, most often one of a line of short fields, whose rest is
-// short too, the byte loop scan moves up to kByteLoopRestBytes of the rest a
-// byte at a time and the C library what is left (doc/performance.md). With the
-// word move, strlen and the move cost fewer from tokens of 8 bytes on, whose
-// rests in a line of such fields average 31.5 bytes.
+// PowerPC a call of strlen and the move after it cost some 60 to 80
+// instructions before their first byte, a byte loop 4.5 a byte: after a token
+// shorter than kByteLoopShortToken, most often one of a line of short fields,
+// whose rest is short too, the byte loop scan moves up to kByteLoopRestBytes
+// of the rest a byte at a time, and strlen and the move what is left. The word
+// move costs fewer than the byte loop from tokens of 8 bytes on (in a line of
+// such fields the rest averages 31.5 bytes), the C library's memmove from 16
+// (doc/performance.md).
 constexpr size_t kByteLoopRestBytes = 48;
 constexpr ptrdiff_t kByteLoopShortToken = kWordMove ? 8 : 16;
 
@@ -260,9 +261,9 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
     return tok;
   }
   // After a short token, most often among short ones, the rest is short too.
-  // (Each byte is loaded at the end of the round before: a byte loaded and
-  // tested in one round GCC 12 zero-extends before the test on PowerPC, one
-  // instruction more a byte.)
+  // Each byte is loaded at the end of the round before: GCC 12 zero-extends a
+  // byte loaded and tested in the same round before the test, on PowerPC one
+  // instruction more a byte.
   if (kRestBytes != 0 && r - tok < kByteLoopShortToken) {
     unsigned b = byte_of(*src);
     for (char *const end = src + kRestBytes; b != 0;) {
