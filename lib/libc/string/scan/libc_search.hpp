@@ -146,6 +146,10 @@ private:
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
+  // And 5 to 7 and 9 to 11 bytes as their first word and bytes: after a token
+  // with an escape, the next token's word loads at an offset into memmove's
+  // stores waited for them (8 B tokens 25.3 -> 16.6 ns; doc/performance.md).
+  static constexpr bool kHeadWord = true;
 
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a
@@ -156,7 +160,7 @@ private:
       next_delim_ = find_delim(p);
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
-      return lanes::find<kShortWords>(p, p + n, esc_);
+      return lanes::find<kShortWords, kHeadWord>(p, p + n, esc_);
     // memchr past 64 bytes. The delimiter is kept even when the stop is an
     // escape: each escape's search then ends at the next one, and a token
     // costs its length whatever its escapes.

@@ -434,6 +434,14 @@ constexpr bool kJoinInLanes = false;
 constexpr bool kJoinInLanes = true;
 #endif
 
+// The first byte c in [p, q), or q, a byte at a time.
+STRESEP_ALWAYS_INLINE inline char *find_bytes(char *p, char *q, char c) {
+  for (; p != q; ++p)
+    if (*p == c)
+      return p;
+  return q;
+}
+
 // The first byte c (not NUL) in the span [p, q), or q. Its bytes lie in the
 // string, and so does the one at q, a delimiter or the terminator, which the
 // loads may read: it matches c only when c is the delimiter too, and q is
@@ -442,8 +450,13 @@ constexpr bool kJoinInLanes = true;
 // overlap; past 16, a c found among them is placed by first_of. kShortWords:
 // 3 to 16 bytes as one or two words compared in one test; without, 3 to 7 a
 // byte at a time and 9 to 16 as 8 bytes and 8 more, which spares a splat.
-// Each scan takes the way it was measured best with.
-template <bool kShortWords>
+// Each scan takes the way it was measured best with. kHeadWord (with
+// kShortWords): 5 to 7 and 9 to 11 bytes as the word at p and the 1 to 3
+// bytes after it one at a time. After a token with an escape the C library's
+// memmove has just moved the rest of the string, from p on: on x86-64 a word
+// loaded at an offset into one of its stores waited for that store, where a
+// word at p, where the store began, or a byte did not (doc/performance.md).
+template <bool kShortWords, bool kHeadWord = false>
 STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
   if (n < 8) {
@@ -464,9 +477,11 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     unsigned lo;
     memcpy(&lo, p, sizeof lo);
     const bool little = std::endian::native == std::endian::little;
-    if (n <= 4) {
+    if (n <= 4 || kHeadWord) {
       const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
-      return k == 0 ? q : p + first(k);
+      if (k != 0 || n <= 4)
+        return k == 0 ? q : p + first(k);
+      return find_bytes(p + 4, q, c);
     }
     unsigned hi;
     memcpy(&hi, q - 3, sizeof hi);
@@ -479,6 +494,10 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     return p + (i < 4 ? i : i + n - 7);
   }
   if (n <= 16) {
+    if (kHeadWord && kShortWords && n < 12) {
+      const Word a = marks8(p, c);
+      return a != 0 ? p + first(a) : find_bytes(p + 8, q, c);
+    }
     // The 8 bytes at p and the 8 before q.
     if (!kShortWords && n > 8) {
       const Word a = marks8(p, c);
