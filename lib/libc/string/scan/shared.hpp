@@ -451,11 +451,12 @@ STRESEP_ALWAYS_INLINE inline char *find_bytes(char *p, char *q, char c) {
 // 3 to 16 bytes as one or two words compared in one test; without, 3 to 7 a
 // byte at a time and 9 to 16 as 8 bytes and 8 more, which spares a splat.
 // Each scan takes the way it was measured best with. kHeadWord (with
-// kShortWords): 5 to 7 and 9 to 11 bytes as the word at p and the 1 to 3
-// bytes after it one at a time. After a token with an escape the C library's
-// memmove has just moved the rest of the string, from p on: on x86-64 a word
-// loaded at an offset into one of its stores waited for that store, where a
-// word at p, where the store began, or a byte did not (doc/performance.md).
+// kShortWords): a span 1 to 3 bytes longer than 4, 8, 16 or 32 as those bytes
+// at p, then the 1 to 3 after them one at a time, not as two loads that
+// overlap. After a token with an escape the C library's memmove has just moved
+// the rest of the string, from p on: on x86-64 a word loaded at an offset
+// into one of its stores waited for that store, where a load at p, where the
+// store began, or a byte did not (doc/performance.md).
 template <bool kShortWords, bool kHeadWord = false>
 STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
@@ -477,11 +478,13 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     unsigned lo;
     memcpy(&lo, p, sizeof lo);
     const bool little = std::endian::native == std::endian::little;
-    if (n <= 4 || kHeadWord) {
+    if (n <= 4) {
       const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
-      if (k != 0 || n <= 4)
-        return k == 0 ? q : p + first(k);
-      return find_bytes(p + 4, q, c);
+      return k == 0 ? q : p + first(k);
+    }
+    if (kHeadWord) {
+      const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
+      return k != 0 ? p + first(k) : find_bytes(p + 4, q, c);
     }
     unsigned hi;
     memcpy(&hi, q - 3, sizeof hi);
@@ -494,7 +497,7 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     return p + (i < 4 ? i : i + n - 7);
   }
   if (n <= 16) {
-    if (kHeadWord && kShortWords && n < 12) {
+    if (kHeadWord && kShortWords && n > 8 && n < 8 + 4) {
       const Word a = marks8(p, c);
       return a != 0 ? p + first(a) : find_bytes(p + 8, q, c);
     }
@@ -529,6 +532,10 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   Bytes a;
   Bytes b;
   if (n <= 32) {
+    if (kHeadWord && n < 16 + 4) {
+      marks16(a, p, s);
+      return any_of(a) != 0 ? p + first(a) : find_bytes(p + 16, q, c);
+    }
     // The 16 bytes at p and the 16 before q.
     marks16(a, p, s);
     marks16(b, q - 16, s);
@@ -536,6 +543,12 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   }
   if (n > 64)
     return far(p, q, c);
+  if (kHeadWord && n < 32 + 4) {
+    marks16(a, p, s);
+    marks16(b, p + 16, s);
+    return any_of(a | b) != 0 ? first_of(p, q, static_cast<unsigned char>(c))
+                              : find_bytes(p + 32, q, c);
+  }
   // The 32 bytes at p and the 32 before q.
   Bytes d;
   Bytes e;
