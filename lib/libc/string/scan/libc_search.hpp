@@ -146,11 +146,12 @@ private:
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
-  // And a span 1 to 3 bytes past 4, 8, 16 or 32 as those and its last bytes
-  // one at a time: after a token with an escape, the next token's loads at an
-  // offset into memmove's stores waited for them (one escaped delimiter in
-  // tokens of 8 bytes: 25.3 -> 16.6 ns a token; doc/performance.md).
-  static constexpr bool kHeadWord = true;
+  // With one delimiter, 5 to 7 and 9 to 11 bytes as their first 4 or 8 and
+  // the bytes after them: after a token with an escape, the next token's
+  // loads at an offset into memmove's stores waited for them (one escaped
+  // delimiter in tokens of 8 bytes: 25.3 -> 19.2 ns a token). With more than
+  // three, the search apart keeps its size (doc/performance.md).
+  static constexpr bool kHeadWord = kOne;
 
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a

@@ -450,16 +450,30 @@ STRESEP_ALWAYS_INLINE inline char *find_bytes(char *p, char *q, char c) {
 // overlap; past 16, a c found among them is placed by first_of. kShortWords:
 // 3 to 16 bytes as one or two words compared in one test; without, 3 to 7 a
 // byte at a time and 9 to 16 as 8 bytes and 8 more, which spares a splat.
-// Each scan takes the way it was measured best with. kHeadWord (with
-// kShortWords): a span 1 to 3 bytes longer than 4, 8, 16 or 32 as those bytes
-// at p, then the 1 to 3 after them one at a time, not as two loads that
-// overlap. After a token with an escape the C library's memmove has just moved
-// the rest of the string, from p on: on x86-64 a word loaded at an offset
-// into one of its stores waited for that store, where a load at p, where the
-// store began, or a byte did not (doc/performance.md).
+// Each scan takes the way it was measured best with. kHeadWord: 5 to 7 and 9
+// to 11 bytes as the 4 or 8 at p and the 1 to 3 after them one at a time,
+// not as two words that overlap. After a token with an escape the C library's
+// memmove has just moved the rest of the string, from p on: on x86-64 a word
+// loaded at an offset into one of its stores waited for that store, where a
+// word at p, where the store began, or a byte did not (doc/performance.md).
 template <bool kShortWords, bool kHeadWord = false>
 STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
+  if (kHeadWord && n != 8 && n - 5 < 7) {
+    const bool little = std::endian::native == std::endian::little;
+    Word w;
+    size_t head = sizeof w;
+    if (n < 8) {
+      unsigned lo;
+      memcpy(&lo, p, sizeof lo);
+      w = little ? lo : static_cast<Word>(lo) << 32;
+      head = sizeof lo;
+    } else {
+      memcpy(&w, p, sizeof w);
+    }
+    const Word k = marks(w, c);
+    return k != 0 ? p + first(k) : find_bytes(p + head, q, c);
+  }
   if (n < 8) {
     if (n < 3) {
       // p[0] and p[n / 2]: both are q when n is 0.
@@ -482,10 +496,6 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
       const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
       return k == 0 ? q : p + first(k);
     }
-    if (kHeadWord) {
-      const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
-      return k != 0 ? p + first(k) : find_bytes(p + 4, q, c);
-    }
     unsigned hi;
     memcpy(&hi, q - 3, sizeof hi);
     const Word k =
@@ -497,10 +507,6 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     return p + (i < 4 ? i : i + n - 7);
   }
   if (n <= 16) {
-    if (kHeadWord && kShortWords && n > 8 && n < 8 + 4) {
-      const Word a = marks8(p, c);
-      return a != 0 ? p + first(a) : find_bytes(p + 8, q, c);
-    }
     // The 8 bytes at p and the 8 before q.
     if (!kShortWords && n > 8) {
       const Word a = marks8(p, c);
@@ -532,10 +538,6 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   Bytes a;
   Bytes b;
   if (n <= 32) {
-    if (kHeadWord && n < 16 + 4) {
-      marks16(a, p, s);
-      return any_of(a) != 0 ? p + first(a) : find_bytes(p + 16, q, c);
-    }
     // The 16 bytes at p and the 16 before q.
     marks16(a, p, s);
     marks16(b, q - 16, s);
@@ -543,12 +545,6 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   }
   if (n > 64)
     return far(p, q, c);
-  if (kHeadWord && n < 32 + 4) {
-    marks16(a, p, s);
-    marks16(b, p + 16, s);
-    return any_of(a | b) != 0 ? first_of(p, q, static_cast<unsigned char>(c))
-                              : find_bytes(p + 32, q, c);
-  }
   // The 32 bytes at p and the 32 before q.
   Bytes d;
   Bytes e;
