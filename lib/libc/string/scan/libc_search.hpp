@@ -146,12 +146,6 @@ private:
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
-  // With one delimiter, 5 to 7 and 9 to 11 bytes as their first 4 or 8 and
-  // the bytes after them: after a token with an escape, the next token's
-  // loads at an offset into memmove's stores waited for them (one escaped
-  // delimiter in tokens of 8 bytes: 25.3 -> 19.2 ns a token). With more than
-  // three, the search apart keeps its size (doc/performance.md).
-  static constexpr bool kHeadWord = kOne;
 
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a
@@ -162,7 +156,7 @@ private:
       next_delim_ = find_delim(p);
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
-      return lanes::find<kShortWords, kHeadWord>(p, p + n, esc_);
+      return lanes::find<kShortWords>(p, p + n, esc_);
     // memchr past 64 bytes. The delimiter is kept even when the stop is an
     // escape: each escape's search then ends at the next one, and a token
     // costs its length whatever its escapes.

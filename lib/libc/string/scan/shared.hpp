@@ -434,14 +434,6 @@ constexpr bool kJoinInLanes = false;
 constexpr bool kJoinInLanes = true;
 #endif
 
-// The first byte c in [p, q), or q, a byte at a time.
-STRESEP_ALWAYS_INLINE inline char *find_bytes(char *p, char *q, char c) {
-  for (; p != q; ++p)
-    if (*p == c)
-      return p;
-  return q;
-}
-
 // The first byte c (not NUL) in the span [p, q), or q. Its bytes lie in the
 // string, and so does the one at q, a delimiter or the terminator, which the
 // loads may read: it matches c only when c is the delimiter too, and q is
@@ -450,30 +442,10 @@ STRESEP_ALWAYS_INLINE inline char *find_bytes(char *p, char *q, char c) {
 // overlap; past 16, a c found among them is placed by first_of. kShortWords:
 // 3 to 16 bytes as one or two words compared in one test; without, 3 to 7 a
 // byte at a time and 9 to 16 as 8 bytes and 8 more, which spares a splat.
-// Each scan takes the way it was measured best with. kHeadWord: 5 to 7 and 9
-// to 11 bytes as the 4 or 8 at p and the 1 to 3 after them one at a time,
-// not as two words that overlap. After a token with an escape the C library's
-// memmove has just moved the rest of the string, from p on: on x86-64 a word
-// loaded at an offset into one of its stores waited for that store, where a
-// word at p, where the store began, or a byte did not (doc/performance.md).
-template <bool kShortWords, bool kHeadWord = false>
+// Each scan takes the way it was measured best with.
+template <bool kShortWords>
 STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   const size_t n = static_cast<size_t>(q - p);
-  if (kHeadWord && n != 8 && n - 5 < 7) {
-    const bool little = std::endian::native == std::endian::little;
-    Word w;
-    size_t head = sizeof w;
-    if (n < 8) {
-      unsigned lo;
-      memcpy(&lo, p, sizeof lo);
-      w = little ? lo : static_cast<Word>(lo) << 32;
-      head = sizeof lo;
-    } else {
-      memcpy(&w, p, sizeof w);
-    }
-    const Word k = marks(w, c);
-    return k != 0 ? p + first(k) : find_bytes(p + head, q, c);
-  }
   if (n < 8) {
     if (n < 3) {
       // p[0] and p[n / 2]: both are q when n is 0.
