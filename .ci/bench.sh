@@ -14,9 +14,10 @@ load=$(IFS=,; echo "${cpus[*]:1:1}")
 out=out/launch-ci
 mkdir -p "$out"
 bash bench/launch/run.sh --quick --cpu="${cpus[0]}" --load="$load" --out="$out/launch.md"
-# 2 conditions x 2 programs x 2 launches x (48 grid cells + 2 records cells + 2 line lengths)
+# 2 conditions x 2 programs x 2 launches x (48 grid cells + 4 records cells + 8 user cells
+# + 2 line lengths)
 rows=$(($(wc -l <"$out/launch.tsv") - 1))
-expect=$((2 * 2 * 2 * (48 + 3 + 4 + 2)))
+expect=$((2 * 2 * 2 * (48 + 4 + 8 + 2)))
 if ((rows != expect)); then
   echo "launch benchmark: $rows rows, expected $expect" >&2
   exit 1

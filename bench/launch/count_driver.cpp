@@ -20,8 +20,10 @@
 //     the user loop over short escaped tokens (shapes::user_loop): ROUTINE
 //     none (copies the lines only), stresep or literal (the plain
 //     definition) over tokens with one escaped delimiter each, or clean
-//     (stresep over the same tokens without it, the escape set); prints the
-//     number of tokens. For bench/launch/user.sh.
+//     (stresep over the same tokens without it, the escape set) or floor
+//     (the least an escaped token costs: the clean token and the move of the
+//     rest, shapes::user_floor_loop); prints the number of tokens. For
+//     bench/launch/user.sh.
 #include <stresep.h>
 
 #include "support/reference_stresep.hpp"
@@ -99,28 +101,35 @@ std::size_t escape_run(bool split, std::size_t escapes, const std::string &delim
 
 // The user loop, 2000 lines.
 std::size_t user(const std::string &routine, std::size_t len, const std::string &delim) {
-  const bool clean = routine == "clean";
+  const bool clean = routine == "clean" || routine == "floor";
   const std::string line = shapes::make_user_line(len, !clean, delim);
   char buf[1024];
-  if (line.size() >= sizeof buf) {
+  if (line.size() + shapes::kUserTokens >= sizeof buf) {
     std::fprintf(stderr, "user: a line of %zu bytes is too long\n", line.size());
     std::exit(2);
   }
   const char *const d = delim.c_str();
+  const auto ours = [d](char **s) { return stresep(s, d, '%'); };
   std::size_t total = 0, n = 0;
-  for (int i = 0; i < 2000; ++i) {
-    if (routine == "none") {
+  // The routine is chosen once, outside the loops: each run counts only its own.
+  constexpr int kLines = 2000;
+  if (routine == "none")
+    for (int i = 0; i < kLines; ++i) {
       std::memcpy(buf, line.c_str(), line.size() + 1);
       g_sink = static_cast<std::size_t>(buf[i % line.size()]);
       n += shapes::kUserTokens;
-    } else if (routine == "literal")
+    }
+  else if (routine == "literal")
+    for (int i = 0; i < kLines; ++i)
       n += shapes::user_loop(
           line.c_str(), line.size() + 1, buf,
           [d](char **s) { return reference_stresep(s, d, '%'); }, total);
-    else
-      n += shapes::user_loop(
-          line.c_str(), line.size() + 1, buf, [d](char **s) { return stresep(s, d, '%'); }, total);
-  }
+  else if (routine == "floor")
+    for (int i = 0; i < kLines; ++i)
+      n += shapes::user_floor_loop(line.c_str(), line.size() + 1, buf, ours, total);
+  else
+    for (int i = 0; i < kLines; ++i)
+      n += shapes::user_loop(line.c_str(), line.size() + 1, buf, ours, total);
   g_sink = total;
   return n;
 }

@@ -11,8 +11,9 @@
 // lines. The user cells run the user loop over short escaped tokens
 // (shapes::user_loop), against the plain definition over the same lines
 // (user/escaped) and against stresep over the same tokens without their
-// escape (user/vs-clean). The line-length cells time stresep per byte over one
-// line of 4 KiB to 16 MiB.
+// escape (user/vs-clean); user-floor the same, for the least an escaped token
+// can cost (the clean token and the move of the rest). The line-length cells time stresep per byte
+// over one line of 4 KiB to 16 MiB.
 //
 // Output: one line per cell, tab-separated:
 //   cell  ratio  ours-ns-per-unit  peer-ns-per-unit  unit
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <string.h>
@@ -157,7 +159,8 @@ void grid(const Options &o) {
 // is and hands over each token as a string. The records-floor cell runs the
 // same loop with the C library's strsep, which ignores the escapes (11 tokens
 // a line, not 8): what the C library's own splitter costs there, against the
-// same Boost. records-plain: the plain definition in the same loop.
+// same Boost, and against the plain definition (records-floor/plain).
+// records-plain: the plain definition in the same loop.
 void records(const Options &o) {
   const std::string line = "alpha%,1,beta,gamma%,2,delta,eps%%,zeta,eta%,3,theta";
   constexpr std::size_t kLines = 1000;
@@ -226,6 +229,10 @@ void records(const Options &o) {
     alternate(o.rounds, floor, boost, a, b);
     print("records-floor/strsep", a, b, static_cast<double>(kLines), "ns/line");
   }
+  if (wanted(o, "records-floor/plain")) {
+    alternate(o.rounds, floor, plain, a, b);
+    print("records-floor/plain", a, b, static_cast<double>(kLines), "ns/line");
+  }
 }
 
 // The user loop over lines of 8 tokens of 4 to 64 bytes, one escaped
@@ -244,16 +251,23 @@ void user(const Options &o) {
           "/len" + std::to_string(len) + "/delims" + std::to_string(delim.size());
       const bool vs_plain = wanted(o, "user/escaped" + suffix);
       const bool vs_clean = wanted(o, "user/vs-clean" + suffix);
-      if (!vs_plain && !vs_clean)
+      const bool floor_plain = wanted(o, "user-floor/escaped" + suffix);
+      const bool floor_clean = wanted(o, "user-floor/vs-clean" + suffix);
+      if (!vs_plain && !vs_clean && !floor_plain && !floor_clean)
         continue;
       const char *const d = delim.c_str();
-      auto loop = [&](bool escaped, auto split) {
+      // kLines runs of the user loop over the line, with or without its
+      // escapes; with floor true, of shapes::user_floor_loop (buf has the room).
+      auto loop = [&](bool escaped, auto split, auto floor) {
         return [line = shapes::make_user_line(len, escaped, delim), split] {
-          std::vector<char> buf(line.size() + 1);
+          std::vector<char> buf(line.size() + 1 + shapes::kUserTokens);
           std::size_t total = 0, n = 0;
           const auto start = Clock::now();
           for (std::size_t i = 0; i < kLines; ++i)
-            n += shapes::user_loop(line.c_str(), buf.size(), buf.data(), split, total);
+            if constexpr (decltype(floor)::value)
+              n += shapes::user_floor_loop(line.c_str(), line.size() + 1, buf.data(), split, total);
+            else
+              n += shapes::user_loop(line.c_str(), line.size() + 1, buf.data(), split, total);
           const auto stop = Clock::now();
           g_sink = total;
           if (n != kLines * shapes::kUserTokens) {
@@ -263,19 +277,32 @@ void user(const Options &o) {
           return std::chrono::duration<double, std::nano>(stop - start).count();
         };
       };
-      const auto ours = loop(true, [d](char **s) { return stresep(s, d, shapes::kEsc); });
+      const auto split = [d](char **s) { return stresep(s, d, shapes::kEsc); };
+      const auto literal = [d](char **s) { return reference_stresep(s, d, shapes::kEsc); };
+      const std::false_type no_floor;
+      const auto ours = loop(true, split, no_floor);
+      const auto plain = loop(true, literal, no_floor);
+      const auto clean = loop(false, split, no_floor);
+      // The least an escaped token costs: the clean token and the move of the
+      // rest (shapes::user_floor_loop).
+      const auto floor = loop(false, split, std::true_type{});
       const double tokens = static_cast<double>(kLines * shapes::kUserTokens);
       double a, b;
       if (vs_plain) {
-        const auto plain =
-            loop(true, [d](char **s) { return reference_stresep(s, d, shapes::kEsc); });
         alternate(o.rounds, ours, plain, a, b);
         print("user/escaped" + suffix, a, b, tokens, "ns/token");
       }
       if (vs_clean) {
-        const auto clean = loop(false, [d](char **s) { return stresep(s, d, shapes::kEsc); });
         alternate(o.rounds, ours, clean, a, b);
         print("user/vs-clean" + suffix, a, b, tokens, "ns/token");
+      }
+      if (floor_plain) {
+        alternate(o.rounds, floor, plain, a, b);
+        print("user-floor/escaped" + suffix, a, b, tokens, "ns/token");
+      }
+      if (floor_clean) {
+        alternate(o.rounds, floor, clean, a, b);
+        print("user-floor/vs-clean" + suffix, a, b, tokens, "ns/token");
       }
     }
 }

@@ -90,7 +90,10 @@ seconds=$(($(date +%s) - start))
     "shared and one with the static library; $launches launches of each per condition, pinned to" \
     "core $cpu; loaded: a busy loop pinned to each of cores $load. ${seconds} s in all."
   echo "Ratio: stresep's best time over the peer's (strsep; Boost's escaped_list_separator for" \
-    "records), both measured alternately in the same launch. Median and worst: over the launches" \
+    "records; the plain definition for records-plain and user/escaped; the same tokens without" \
+    "their escape for user/vs-clean; in records-floor, strsep's" \
+    "over Boost's or the plain definition's), both measured alternately in the same launch." \
+    "Median and worst: over the launches" \
     "of both programs; the library of the worst launch in brackets."
   echo
   python3 bench/launch/summarize.py "$raw"

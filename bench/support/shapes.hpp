@@ -102,6 +102,30 @@ std::size_t user_loop(const char *line, std::size_t bytes, char *buf, Split spli
   return n;
 }
 
+// The least an escaped token of user_loop's lines can cost: user_loop over
+// the same tokens without their escape (line, `bytes` with its terminator, in
+// a buf with kUserTokens bytes more), with, past each token, the move of the
+// rest of the line by one byte that an escape requires (strlen, then
+// memmove). The rest moves to the back, into that room, so that the token
+// keeps its terminator. The token's own bytes after the escape, which an
+// escape moves too, stay put: the floor is a little low.
+template <class Split>
+std::size_t user_floor_loop(const char *line, std::size_t bytes, char *buf, Split split,
+                            std::size_t &total) {
+  std::memcpy(buf, line, bytes);
+  char *cursor = buf;
+  std::size_t n = 0;
+  while (char *tok = split(&cursor)) {
+    if (cursor != nullptr) {
+      std::memmove(cursor + 1, cursor, std::strlen(cursor) + 1);
+      ++cursor;
+    }
+    total += std::strlen(tok);
+    ++n;
+  }
+  return n;
+}
+
 } // namespace shapes
 
 #endif

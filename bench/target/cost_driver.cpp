@@ -12,6 +12,8 @@
 //              | user | user-clean: the user loop (shapes::user_loop) over
 //              lines of 8 letter tokens, each with one escaped delimiter
 //              (user) or none (user-clean, the escape set); TEXT is ignored
+//              | user-floor: the least an escaped token costs there, the
+//              clean token and the move of the rest (shapes::user_floor_loop)
 //
 // Prints the number of tokens split; exits 1 if that is not what the input
 // holds, 2 on a usage error. `dump` writes the input instead, for a driver
@@ -44,7 +46,7 @@ char *libc_strsep(char **s, const char *delim, int) {
 
 int usage() {
   std::fputs("usage: stresep_cost none|stresep|strsep|literal|dump letters|prose LEN 1|3|16 "
-             "esc0|esc-absent|esc-16|user|user-clean\n",
+             "esc0|esc-absent|esc-16|user|user-clean|user-floor\n",
              stderr);
   return 2;
 }
@@ -69,23 +71,26 @@ int main(int argc, char **argv) {
   if ((text != "letters" && text != "prose") || len == 0 || (set != 1 && set != 3 && set != 16))
     return usage();
   const std::string delim = shapes::kDelimSets[set == 1 ? 0 : set == 3 ? 1 : 2];
-  if (mode == "user" || mode == "user-clean") {
+  if (mode == "user" || mode == "user-clean" || mode == "user-floor") {
     if (split == nullptr && routine != "none")
       return usage();
     const std::string line = shapes::make_user_line(len, mode == "user", delim);
     const std::size_t lines = (kMinBytes + line.size()) / (line.size() + 1);
-    std::vector<char> buf(line.size() + 1);
+    std::vector<char> buf(line.size() + 1 + shapes::kUserTokens);
+    const auto token = [&](char **s) { return split(s, delim.c_str(), shapes::kEsc); };
     std::size_t tokens = 0, total = 0;
-    for (std::size_t i = 0; i < lines; ++i)
-      if (split != nullptr)
-        tokens += shapes::user_loop(
-            line.c_str(), buf.size(), buf.data(),
-            [&](char **s) { return split(s, delim.c_str(), shapes::kEsc); }, total);
-      else {
-        std::memcpy(buf.data(), line.c_str(), buf.size());
-        total += static_cast<unsigned char>(buf[i % buf.size()]);
+    if (split == nullptr)
+      for (std::size_t i = 0; i < lines; ++i) {
+        std::memcpy(buf.data(), line.c_str(), line.size() + 1);
+        total += static_cast<unsigned char>(buf[i % line.size()]);
         tokens += shapes::kUserTokens;
       }
+    else if (mode == "user-floor")
+      for (std::size_t i = 0; i < lines; ++i)
+        tokens += shapes::user_floor_loop(line.c_str(), line.size() + 1, buf.data(), token, total);
+    else
+      for (std::size_t i = 0; i < lines; ++i)
+        tokens += shapes::user_loop(line.c_str(), line.size() + 1, buf.data(), token, total);
     const std::size_t expected = lines * shapes::kUserTokens;
     g_sink = total;
     std::printf("%zu %zu %zu\n", tokens, expected, lines * line.size());
