@@ -22,7 +22,7 @@
 //     definition) over tokens with one escaped delimiter each, or clean
 //     (stresep over the same tokens without it, the escape set) or floor
 //     (the least an escaped token costs: the clean token and the move of the
-//     rest, shapes::user_floor_loop); prints the number of tokens. For
+//     rest, shapes::user_loop<true>); prints the number of tokens. For
 //     bench/launch/user.sh.
 #include <stresep.h>
 
@@ -126,7 +126,7 @@ std::size_t user(const std::string &routine, std::size_t len, const std::string 
           [d](char **s) { return reference_stresep(s, d, '%'); }, total);
   else if (routine == "floor")
     for (int i = 0; i < kLines; ++i)
-      n += shapes::user_floor_loop(line.c_str(), line.size() + 1, buf, ours, total);
+      n += shapes::user_loop<true>(line.c_str(), line.size() + 1, buf, ours, total);
   else
     for (int i = 0; i < kLines; ++i)
       n += shapes::user_loop(line.c_str(), line.size() + 1, buf, ours, total);

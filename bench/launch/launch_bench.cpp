@@ -257,17 +257,15 @@ void user(const Options &o) {
         continue;
       const char *const d = delim.c_str();
       // kLines runs of the user loop over the line, with or without its
-      // escapes; with floor true, of shapes::user_floor_loop (buf has the room).
+      // escapes; with floor true, its floor (buf has the room).
       auto loop = [&](bool escaped, auto split, auto floor) {
         return [line = shapes::make_user_line(len, escaped, delim), split] {
           std::vector<char> buf(line.size() + 1 + shapes::kUserTokens);
           std::size_t total = 0, n = 0;
           const auto start = Clock::now();
           for (std::size_t i = 0; i < kLines; ++i)
-            if constexpr (decltype(floor)::value)
-              n += shapes::user_floor_loop(line.c_str(), line.size() + 1, buf.data(), split, total);
-            else
-              n += shapes::user_loop(line.c_str(), line.size() + 1, buf.data(), split, total);
+            n += shapes::user_loop<decltype(floor)::value>(line.c_str(), line.size() + 1,
+                                                           buf.data(), split, total);
           const auto stop = Clock::now();
           g_sink = total;
           if (n != kLines * shapes::kUserTokens) {
@@ -279,31 +277,24 @@ void user(const Options &o) {
       };
       const auto split = [d](char **s) { return stresep(s, d, shapes::kEsc); };
       const auto literal = [d](char **s) { return reference_stresep(s, d, shapes::kEsc); };
-      const std::false_type no_floor;
-      const auto ours = loop(true, split, no_floor);
-      const auto plain = loop(true, literal, no_floor);
-      const auto clean = loop(false, split, no_floor);
+      const auto ours = loop(true, split, std::false_type{});
+      const auto plain = loop(true, literal, std::false_type{});
+      const auto clean = loop(false, split, std::false_type{});
       // The least an escaped token costs: the clean token and the move of the
-      // rest (shapes::user_floor_loop).
+      // rest (shapes::user_loop<true>).
       const auto floor = loop(false, split, std::true_type{});
       const double tokens = static_cast<double>(kLines * shapes::kUserTokens);
-      double a, b;
-      if (vs_plain) {
-        alternate(o.rounds, ours, plain, a, b);
-        print("user/escaped" + suffix, a, b, tokens, "ns/token");
-      }
-      if (vs_clean) {
-        alternate(o.rounds, ours, clean, a, b);
-        print("user/vs-clean" + suffix, a, b, tokens, "ns/token");
-      }
-      if (floor_plain) {
-        alternate(o.rounds, floor, plain, a, b);
-        print("user-floor/escaped" + suffix, a, b, tokens, "ns/token");
-      }
-      if (floor_clean) {
-        alternate(o.rounds, floor, clean, a, b);
-        print("user-floor/vs-clean" + suffix, a, b, tokens, "ns/token");
-      }
+      auto cell = [&](bool wanted, const char *name, const auto &x, const auto &y) {
+        if (!wanted)
+          return;
+        double a, b;
+        alternate(o.rounds, x, y, a, b);
+        print(name + suffix, a, b, tokens, "ns/token");
+      };
+      cell(vs_plain, "user/escaped", ours, plain);
+      cell(vs_clean, "user/vs-clean", ours, clean);
+      cell(floor_plain, "user-floor/escaped", floor, plain);
+      cell(floor_clean, "user-floor/vs-clean", floor, clean);
     }
 }
 

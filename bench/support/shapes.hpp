@@ -86,37 +86,22 @@ inline std::string make_user_line(std::size_t len, bool escaped, const std::stri
   return make_line(kUserTokens, len, Text::letters, escaped ? 1 : 0, delim);
 }
 
-// Copies line, `bytes` bytes with its terminator, into buf, splits
-// it whole with split(char **) and adds the tokens' lengths to total; returns
-// the number of tokens.
-template <class Split>
+// Copies line, `bytes` bytes with its terminator, into buf, splits it whole
+// with split(char **) and adds the tokens' lengths to total; returns the
+// number of tokens. kFloor: the least an escaped token of such lines costs.
+// line holds the same tokens without their escape, and past each token the
+// rest of the line moves by one byte, as an escape requires (strlen, then
+// memmove): to the back, into kUserTokens bytes of room past `bytes` in buf,
+// so that the token keeps its terminator. The token's own bytes after the
+// escape, which an escape moves too, stay put: the floor is a little low.
+template <bool kFloor = false, class Split>
 std::size_t user_loop(const char *line, std::size_t bytes, char *buf, Split split,
                       std::size_t &total) {
   std::memcpy(buf, line, bytes);
   char *cursor = buf;
   std::size_t n = 0;
   while (char *tok = split(&cursor)) {
-    total += std::strlen(tok);
-    ++n;
-  }
-  return n;
-}
-
-// The least an escaped token of user_loop's lines can cost: user_loop over
-// the same tokens without their escape (line, `bytes` with its terminator, in
-// a buf with kUserTokens bytes more), with, past each token, the move of the
-// rest of the line by one byte that an escape requires (strlen, then
-// memmove). The rest moves to the back, into that room, so that the token
-// keeps its terminator. The token's own bytes after the escape, which an
-// escape moves too, stay put: the floor is a little low.
-template <class Split>
-std::size_t user_floor_loop(const char *line, std::size_t bytes, char *buf, Split split,
-                            std::size_t &total) {
-  std::memcpy(buf, line, bytes);
-  char *cursor = buf;
-  std::size_t n = 0;
-  while (char *tok = split(&cursor)) {
-    if (cursor != nullptr) {
+    if (kFloor && cursor != nullptr) {
       std::memmove(cursor + 1, cursor, std::strlen(cursor) + 1);
       ++cursor;
     }

@@ -13,7 +13,7 @@
 //              lines of 8 letter tokens, each with one escaped delimiter
 //              (user) or none (user-clean, the escape set); TEXT is ignored
 //              | user-floor: the least an escaped token costs there, the
-//              clean token and the move of the rest (shapes::user_floor_loop)
+//              clean token and the move of the rest (shapes::user_loop<true>)
 //
 // Prints the number of tokens split; exits 1 if that is not what the input
 // holds, 2 on a usage error. `dump` writes the input instead, for a driver
@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
       }
     else if (mode == "user-floor")
       for (std::size_t i = 0; i < lines; ++i)
-        tokens += shapes::user_floor_loop(line.c_str(), line.size() + 1, buf.data(), token, total);
+        tokens += shapes::user_loop<true>(line.c_str(), line.size() + 1, buf.data(), token, total);
     else
       for (std::size_t i = 0; i < lines; ++i)
         tokens += shapes::user_loop(line.c_str(), line.size() + 1, buf.data(), token, total);

@@ -167,7 +167,7 @@ $(awk '{ n[$1 " " $2 " " $3 " " $4] = $5; tok[$1 " " $2] = $6; cells[$1 " " $2] 
     echo "statically. Lines of 8 tokens of letters, copied into a buffer, split whole, each token's"
     echo "\`strlen\` taken; one escaped delimiter a token, or (clean) the same token without it."
     echo "floor: the least an escaped token costs, the clean token and, past it, the move of the rest"
-    echo "of the line by one byte (the C library's \`strlen\` and \`memmove\`: shapes::user_floor_loop)."
+    echo "of the line by one byte (the C library's \`strlen\` and \`memmove\`: shapes::user_loop<true>)."
     echo "Measured $(date -u +%Y-%m-%d); \`bench/target/run.sh --arch $arch --user\` reproduces it."
     echo
     echo "$table"
