@@ -12,8 +12,8 @@
 // (shapes::user_loop), against the plain definition over the same lines
 // (user/escaped) and against stresep over the same tokens without their
 // escape (user/vs-clean); user-floor the same, for the least an escaped token
-// can cost (the clean token and the move of the rest). The line-length cells time stresep per byte
-// over one line of 4 KiB to 16 MiB.
+// can cost (the clean token and the move of the rest). The line-length cells
+// time stresep per byte over one line of 4 KiB to 16 MiB.
 //
 // Output: one line per cell, tab-separated:
 //   cell  ratio  ours-ns-per-unit  peer-ns-per-unit  unit
@@ -284,8 +284,8 @@ void user(const Options &o) {
       // rest (shapes::user_loop<true>).
       const auto floor = loop(false, split, std::true_type{});
       const double tokens = static_cast<double>(kLines * shapes::kUserTokens);
-      auto cell = [&](bool wanted, const char *name, const auto &x, const auto &y) {
-        if (!wanted)
+      auto cell = [&](bool on, const char *name, const auto &x, const auto &y) {
+        if (!on)
           return;
         double a, b;
         alternate(o.rounds, x, y, a, b);

@@ -91,10 +91,9 @@ seconds=$(($(date +%s) - start))
     "core $cpu; loaded: a busy loop pinned to each of cores $load. ${seconds} s in all."
   echo "Ratio: stresep's best time over the peer's (strsep; Boost's escaped_list_separator for" \
     "records; the plain definition for records-plain and user/escaped; the same tokens without" \
-    "their escape for user/vs-clean; in records-floor, strsep's" \
-    "over Boost's or the plain definition's), both measured alternately in the same launch." \
-    "Median and worst: over the launches" \
-    "of both programs; the library of the worst launch in brackets."
+    "their escape for user/vs-clean; in records-floor, strsep's over Boost's or the plain" \
+    "definition's), both measured alternately in the same launch. Median and worst: over the" \
+    "launches of both programs; the library of the worst launch in brackets."
   echo
   python3 bench/launch/summarize.py "$raw"
 } >"$out"

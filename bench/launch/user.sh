@@ -6,8 +6,8 @@
 # over tokens of 4 to 64 bytes with one escaped delimiter each, and of stresep
 # over the same tokens without it (the escape set), with one delimiter and
 # with three, and the floor (the clean token and the move of the rest:
-# shapes::user_loop<true>); less a run that only copies the lines. The library is the
-# default build's static one (out/x).
+# shapes::user_loop<true>); less a run that only copies the lines. The
+# library is the default build's static one (out/x).
 #
 #   bash bench/launch/user.sh [--out=FILE]   (default bench/results/user.md)
 set -euo pipefail
