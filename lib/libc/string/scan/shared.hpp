@@ -206,6 +206,16 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
   return tok;
 }
 
+// The rest from src on moves to dst, past more than one escape; the cursor is
+// then set to next. Apart, for unescape_few without kRestApart, whose frame
+// then holds only what the move past one escape needs.
+STRESEP_NOINLINE inline char *move_rest_apart(char **stringp, char *tok, char *next, char *dst,
+                                              char *src) {
+  *stringp = next;
+  stresep_internal::move_rest(dst, src);
+  return tok;
+}
+
 // The token holds an escape at r, and its bytes before r are in place; delim
 // holds one delimiter (kOne) or up to three. The token is compacted a byte at
 // a time, the stores going to r + gap (gap is 0 or less, and widens by one at
@@ -214,9 +224,10 @@ STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *nex
 // library (where kWordMove says so, a rest that moves one byte by
 // move_down_one). kRestApart: the C library is called from the functions above,
 // entered by a jump, and this one keeps what it needs in the registers that a
-// call may change (no register saved); without, from here. It sets up no
-// scan again. Opaque: GCC would otherwise pass it delim[0] for delim, and the
-// calls without an escape would keep one more register for it.
+// call may change (no register saved); without, from here past one escape
+// and from move_rest_apart past more. It sets up no scan again. Opaque: GCC
+// would otherwise pass it delim[0] for delim, and the calls without an escape
+// would keep one more register for it.
 template <bool kOne, size_t kRestBytes, bool kRestApart>
 STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
   const unsigned e = byte_of(*r);
@@ -255,9 +266,14 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
   *w = '\0';
   char *src = r + 1;
   if constexpr (!kRestApart) {
-    // All of the rest by the C library, from here.
-    move_rest(src + gap, src);
+    // All of the rest by the C library. Past one escape, from here: the cursor
+    // is set first and the rest moves through its terminator, so that only tok
+    // lives across the calls (on x86-64, three registers saved, not six). Past
+    // more, from move_rest_apart, entered by a jump.
+    if (gap != -1)
+      return move_rest_apart(stringp, tok, w + 1, src + gap, src);
     *stringp = w + 1;
+    memmove(src - 1, src, strlen(src) + 1);
     return tok;
   }
   // After a short token, most often among short ones, the rest is short too.
