@@ -198,9 +198,10 @@ public:
   // rest in one memmove. With two or three, unescape_few where the first
   // escape lies among the token's first 32 bytes, where the copy below would
   // set up its vectors for a few bytes; past that, the copy in lanes costs
-  // fewer.
-  static bool unescapes(const char *tok, const char *r, const char *delim, Ahead /*ahead*/) {
-    return kOne || (r - tok < 32 && few_delimiters(delim));
+  // fewer. Whether delim holds at most three is known from ahead: only
+  // find_many(), past three, sets it.
+  static bool unescapes(const char *tok, const char *r, const char * /*delim*/, Ahead ahead) {
+    return kOne || (r - tok < 32 && ahead == nullptr);
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
     if (kOne && r - tok >= kOnceFrom)
