@@ -200,7 +200,7 @@ public:
   // set up its vectors for a few bytes; past that, the copy in lanes costs
   // fewer. Whether delim holds at most three is known from ahead: only
   // find_many(), past three, sets it.
-  static bool unescapes(const char *tok, const char *r, const char * /*delim*/, Ahead ahead) {
+  static bool unescapes(const char *tok, const char *r, const char * /*delim*/, const char *ahead) {
     return kOne || (r - tok < 32 && ahead == nullptr);
   }
   static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
