@@ -12,8 +12,10 @@
 //              | user | user-clean: the user loop (shapes::user_loop) over
 //              lines of 8 letter tokens, each with one escaped delimiter
 //              (user) or none (user-clean, the escape set); TEXT is ignored
-//              | user-floor: the least an escaped token costs there, the
-//              clean token and the move of the rest (shapes::user_loop<true>)
+//              | user-floor | user-floor-words | user-floor-bytes: the
+//              least an escaped token costs there, the clean token and the
+//              move of the rest (shapes::user_loop<true>), by the C library,
+//              by a word move or by a byte loop
 //
 // Prints the number of tokens split; exits 1 if that is not what the input
 // holds, 2 on a usage error. `dump` writes the input instead, for a driver
@@ -46,7 +48,8 @@ char *libc_strsep(char **s, const char *delim, int) {
 
 int usage() {
   std::fputs("usage: stresep_cost none|stresep|strsep|literal|dump letters|prose LEN 1|3|16 "
-             "esc0|esc-absent|esc-16|user|user-clean|user-floor\n",
+             "esc0|esc-absent|esc-16|user|user-clean|user-floor|user-floor-words|"
+             "user-floor-bytes\n",
              stderr);
   return 2;
 }
@@ -71,7 +74,9 @@ int main(int argc, char **argv) {
   if ((text != "letters" && text != "prose") || len == 0 || (set != 1 && set != 3 && set != 16))
     return usage();
   const std::string delim = shapes::kDelimSets[set == 1 ? 0 : set == 3 ? 1 : 2];
-  if (mode == "user" || mode == "user-clean" || mode == "user-floor") {
+  const bool floor =
+      mode == "user-floor" || mode == "user-floor-words" || mode == "user-floor-bytes";
+  if (mode == "user" || mode == "user-clean" || floor) {
     if (split == nullptr && routine != "none")
       return usage();
     const std::string line = shapes::make_user_line(len, mode == "user", delim);
@@ -85,10 +90,19 @@ int main(int argc, char **argv) {
         total += static_cast<unsigned char>(buf[i % line.size()]);
         tokens += shapes::kUserTokens;
       }
-    else if (mode == "user-floor")
-      for (std::size_t i = 0; i < lines; ++i)
-        tokens += shapes::user_loop<true>(line.c_str(), line.size() + 1, buf.data(), token, total);
-    else
+    else if (floor) {
+      const auto lines_floor = [&](auto move) {
+        for (std::size_t i = 0; i < lines; ++i)
+          tokens += shapes::user_loop<true, decltype(move)>(line.c_str(), line.size() + 1,
+                                                            buf.data(), token, total);
+      };
+      if (mode == "user-floor")
+        lines_floor(shapes::LibcMove{});
+      else if (mode == "user-floor-words")
+        lines_floor(shapes::WordMove{});
+      else
+        lines_floor(shapes::ByteMove{});
+    } else
       for (std::size_t i = 0; i < lines; ++i)
         tokens += shapes::user_loop(line.c_str(), line.size() + 1, buf.data(), token, total);
     const std::size_t expected = lines * shapes::kUserTokens;

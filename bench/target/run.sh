@@ -21,7 +21,9 @@
 #                     copied, split and their lengths summed) against the
 #                     plain definition, the same tokens without the escape
 #                     and the floor (the clean token and the move of the
-#                     rest); writes bench/results/user-ARCH.md (ppc, aarch64)
+#                     rest, the least of three ways: the C library's, a word
+#                     move, a byte loop); writes bench/results/user-ARCH.md
+#                     (ppc, aarch64)
 #     --cmake SETTING an extra cache setting (e.g. -DSTRESEP_SCAN=byte_loop; may be
 #                     repeated), in a build directory of its own; writes nothing
 #
@@ -134,7 +136,8 @@ if $user; then
   # Every run, in parallel: "len delims routine mode instructions tokens".
   for len in 4 8 16 32 64; do
     for delims in 1 3; do
-      for r in "none user" "literal user" "stresep user" "stresep user-clean" "stresep user-floor"; do
+      for r in "none user" "literal user" "stresep user" "stresep user-clean" \
+        "stresep user-floor" "stresep user-floor-words" "stresep user-floor-bytes"; do
         echo "$len $delims $r"
       done
     done
@@ -142,17 +145,22 @@ if $user; then
   # shellcheck disable=SC2016 # expanded by the inner shell
   xargs -P "${STRESEP_COST_JOBS:-$(nproc)}" -L1 bash -c \
     'n=$(count "$2" letters "$0" "$1" "$3") && echo "$0 $1 $2 $3 $n"' <"$dir/user.todo" >"$dir/user.runs"
-  [[ $(wc -l <"$dir/user.runs") == 50 ]] || { echo "some runs failed" >&2 && exit 1; }
-  table="| token bytes | delimiters | plain definition | stresep | / plain | stresep, clean | escaped / clean | floor | floor / plain | floor / clean |
-|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|
+  [[ $(wc -l <"$dir/user.runs") == 70 ]] || { echo "some runs failed" >&2 && exit 1; }
+  table="| token bytes | delimiters | plain definition | stresep | / plain | stresep, clean | escaped / clean | floor | its move | floor / plain | floor / clean |
+|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|
 $(awk '{ n[$1 " " $2 " " $3 " " $4] = $5; tok[$1 " " $2] = $6; cells[$1 " " $2] = 1 }
   END {
     for (c in cells) {
       base = n[c " none user"]; t = tok[c]
       lit = (n[c " literal user"] - base) / t; ours = (n[c " stresep user"] - base) / t
-      clean = (n[c " stresep user-clean"] - base) / t; floor = (n[c " stresep user-floor"] - base) / t
+      clean = (n[c " stresep user-clean"] - base) / t
+      floor = (n[c " stresep user-floor"] - base) / t; how = "C library"
+      words = (n[c " stresep user-floor-words"] - base) / t
+      bytes = (n[c " stresep user-floor-bytes"] - base) / t
+      if (words < floor) { floor = words; how = "words" }
+      if (bytes < floor) { floor = bytes; how = "bytes" }
       split(c, k, " ")
-      printf "| %d | %d | %.1f | %.1f | %.2f | %.1f | %.2f | %.1f | %.2f | %.2f |\n", k[1], k[2], lit, ours, ours / lit, clean, ours / clean, floor, floor / lit, floor / clean
+      printf "| %d | %d | %.1f | %.1f | %.2f | %.1f | %.2f | %.1f | %s | %.2f | %.2f |\n", k[1], k[2], lit, ours, ours / lit, clean, ours / clean, floor, how, floor / lit, floor / clean
     }
   }' "$dir/user.runs" | sort -t'|' -k3,3n -k2,2n)"
   echo "$table"
@@ -167,7 +175,8 @@ $(awk '{ n[$1 " " $2 " " $3 " " $4] = $5; tok[$1 " " $2] = $6; cells[$1 " " $2] 
     echo "statically. Lines of 8 tokens of letters, copied into a buffer, split whole, each token's"
     echo "\`strlen\` taken; one escaped delimiter a token, or (clean) the same token without it."
     echo "floor: the least an escaped token costs, the clean token and, past it, the move of the rest"
-    echo "of the line by one byte (the C library's \`strlen\` and \`memmove\`: shapes::user_loop<true>)."
+    echo "of the line by one byte (shapes::user_loop<true>), the least of three ways (its move): the C"
+    echo "library's \`strlen\` and \`memmove\`, \`strlen\` and a word move, or a byte loop."
     echo "Measured $(date -u +%Y-%m-%d); \`bench/target/run.sh --arch $arch --user\` reproduces it."
     echo
     echo "$table"
