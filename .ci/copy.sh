@@ -5,8 +5,9 @@
 #     written: each block marked `sh recipe=NAME` runs in an empty directory
 #     that holds only the files its "# needs:" line names, with tests/c_cases.c
 #     as the program app.c; then what it built is checked. ELF (with g++ and
-#     gcc, then clang++ and clang as c++ and cc) and the portable path: the
-#     symbols, c_cases linked both ways and weak_alias, run. MinGW-w64: the
+#     gcc, then clang++ and clang as c++ and cc): the symbols, c_cases
+#     linked both ways and weak_alias, run; the portable path: the archive's
+#     symbols, c_cases and weak_alias, run. MinGW-w64: the
 #     DLL's exports and imports, the archive's members, the programs run
 #     under wine. Cortex-M3: c_cases and weak_alias run under qemu-system-arm
 #     with semihosting. macOS, arm64 and x86_64: compiled only, the archive's
@@ -106,6 +107,10 @@ for cxx in g++ clang++; do
   PATH=$work/bin-$cxx:$PATH run_recipe portable "$dir"
   "$dir/app-static" >"$dir/app-static.log" 2>&1 || { cat "$dir/app-static.log"; fail "portable, $cxx"; }
   passed "app-static, portable, $cxx" "$dir/app-static.log"
+  syms=$(nm -g --defined-only "$dir/libstresep.a" | awk 'NF == 3 { print $2, $3 }' | sort | paste -sd' ')
+  [ "$syms" = "T _stresep W stresep" ] || fail "portable, $cxx: libstresep.a defines $syms"
+  "$work/bin-$cxx/cc" -O2 -I"$dir/include" tests/weak_alias.c "$dir/libstresep.a" -o "$dir/weak_alias"
+  "$dir/weak_alias"
   # The macro took the other path: the code differs from the ELF recipe's.
   for o in "$dir/stresep.o" "$work/elf-$cxx/stresep.o"; do
     objcopy -O binary --only-section=.text "$o" "$o.text"
