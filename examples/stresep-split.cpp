@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -259,10 +260,28 @@ std::string parse_fields(std::string_view list, Options &opt) {
   }
 }
 
+// Sorts the ranges and merges those that overlap or touch, so that
+// chosen_slowly() can search them.
+void merge_ranges(std::vector<Range> &fields) {
+  std::sort(fields.begin(), fields.end(),
+            [](const Range &a, const Range &b) { return a.first < b.first; });
+  std::vector<Range> merged;
+  for (const Range &r : fields) {
+    if (!merged.empty() && r.first - 1 <= merged.back().last) // first >= 1
+      merged.back().last = std::max(merged.back().last, r.last);
+    else
+      merged.push_back(r);
+  }
+  fields = std::move(merged);
+}
+
+// The ranges are sorted and apart (merge_ranges): a binary search, so that a
+// long list costs its logarithm per field, not its length.
 bool chosen_slowly(const Options &opt, std::size_t field) {
-  return std::any_of(opt.fields.begin(), opt.fields.end(), [&](const Range &r) {
-           return field >= r.first && field <= r.last;
-         }) != opt.complement;
+  const auto after = std::upper_bound(opt.fields.begin(), opt.fields.end(), field,
+                                      [](std::size_t f, const Range &r) { return f < r.first; });
+  const bool named = after != opt.fields.begin() && field <= std::prev(after)->last;
+  return named != opt.complement;
 }
 
 // Whether -f chose the field: the first 64 from a mask, as most lists name.
@@ -805,6 +824,7 @@ int parse_options(int argc, char **argv, Options &opt, std::vector<const char *>
     return usage_error("--output-delimiter needs -f");
   if (opt.complement && !fields_given)
     return usage_error("--complement needs -f");
+  merge_ranges(opt.fields);
   if (!opt.fields.empty() && !opt.complement)
     opt.stop_after = opt.last_field;
   for (std::size_t field = 1; field <= 64; ++field)
