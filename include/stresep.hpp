@@ -40,6 +40,7 @@
 #include <stresep.h>
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -238,9 +239,13 @@ public:
       out += token;
       return true;
     }
+    const std::size_t at = out.size();
+    // A token that views out itself would dangle once out grows: escape a copy.
+    if (!token.empty() && !std::less<const char *>()(token.data(), out.data()) &&
+        std::less<const char *>()(token.data(), out.data() + at))
+      return append(out, std::string(token));
     // One pass, into room for the worst case. A NUL is marked, so only a token
     // that grew can hold one: only then is it looked for.
-    const std::size_t at = out.size();
     out.resize(at + 2 * token.size());
     const char *end = stresep_detail::write_escaped(out.data() + at, token, marked_, e_);
     const auto n = static_cast<std::size_t>(end - (out.data() + at));

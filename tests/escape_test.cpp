@@ -174,4 +174,21 @@ TEST(Escape, RoundTripsThroughStresep) {
   }
 }
 
+// A token that views the string it is appended to: as std::string::append
+// takes it, whether or not the string reallocates as it grows.
+TEST(Escape, AppendsAViewOfItsOwnString) {
+  const stresep_escaper escaper(",", '\\');
+  for (const std::size_t length : {3u, 40u, 1000u}) {
+    std::string line(length, 'x');
+    line[0] = ',';
+    line.shrink_to_fit();
+    const std::string want = line + "\\" + line;
+    ASSERT_TRUE(escaper.append(line, line));
+    EXPECT_EQ(line, want) << length;
+  }
+  std::string tail = "a,b";
+  ASSERT_TRUE(escaper.append(tail, std::string_view(tail).substr(1)));
+  EXPECT_EQ(tail, "a,b\\,b");
+}
+
 } // namespace
