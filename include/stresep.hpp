@@ -152,7 +152,8 @@ private:
 // (char)0xE9 for the byte 0xE9 on either signedness. A token cannot be written
 // back when it holds a NUL byte (it would end the string), or when it holds a
 // byte of delim and esc is 0 or matches no char: both are reported, never
-// written wrongly.
+// written wrongly. Join the tokens with a byte of delim that is not esc: a
+// byte that is both is always an escape, and separates nothing.
 
 // What stresep_escape() returns for a token that cannot be written back.
 inline constexpr std::size_t stresep_unrepresentable = static_cast<std::size_t>(-1);
