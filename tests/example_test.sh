@@ -234,8 +234,8 @@ if cut --version 2>/dev/null | grep -q GNU; then
   cut_row "-z -s" 'a,b\nc\0solo\0d,e\0' -z -d , -f 2 -s
   # Past field 64, lists unsorted, overlapping and touching.
   wide="$(seq -s, 1 130)\n$(seq -s, 201 270)\n"
-  cut_row "past 64" "$wide" -d , -f 120-,70-80,75-90,91,66,3
-  cut_row "past 64, --complement" "$wide" -d , -f 120-,70-80,75-90,91,66,3 --complement
+  cut_row "past 64" "$wide" -d , -f 120-,70-90,75-80,85-95,96,66,3
+  cut_row "past 64, --complement" "$wide" -d , -f 120-,70-90,75-80,85-95,96,66,3 --complement
 else
   skip "as cut" "GNU cut is not found"
 fi
