@@ -35,7 +35,9 @@
  * matches only esc == (char)0xE9, which is -23; where char is unsigned
  * (PowerPC, Arm Linux: armhf and aarch64, bare-metal Arm), it matches only
  * 233. Passing (char)byte works everywhere. Values that no char can hold never
- * match.
+ * match. Plain char is the platform's, as the library was built: a program
+ * built with -funsigned-char or -fsigned-char against it passes the platform's
+ * value, such as (signed char)0xE9 on x86.
  *
  * Removing k escapes shifts the rest of the string k bytes towards the front
  * and leaves k NUL bytes in front of the original terminator, which itself is
