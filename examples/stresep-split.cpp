@@ -131,7 +131,6 @@ struct Options {
   bool only_delimited = false;       // -s
   bool complement = false;           // the fields that `fields` does not name
   std::vector<Range> fields;         // empty: every token
-  std::size_t last_field = 0;        // the highest field named (SIZE_MAX: open-ended)
   std::size_t stop_after = SIZE_MAX; // no field after this one is printed
   std::uint64_t chosen_first = 0;    // bit N-1: field N (1 to 64) is chosen
   bool per_record = false;           // write the output after each record
@@ -253,7 +252,6 @@ std::string parse_fields(std::string_view list, Options &opt) {
         return quoted + " is a decreasing range";
     }
     opt.fields.push_back(r);
-    opt.last_field = std::max(opt.last_field, r.last);
     if (comma == std::string_view::npos)
       return "";
     rest = rest.substr(comma + 1);
@@ -825,8 +823,9 @@ int parse_options(int argc, char **argv, Options &opt, std::vector<const char *>
   if (opt.complement && !fields_given)
     return usage_error("--complement needs -f");
   merge_ranges(opt.fields);
+  // Sorted and merged, the last range ends at the highest field named.
   if (!opt.fields.empty() && !opt.complement)
-    opt.stop_after = opt.last_field;
+    opt.stop_after = opt.fields.back().last;
   for (std::size_t field = 1; field <= 64; ++field)
     if (chosen_slowly(opt, field))
       opt.chosen_first |= std::uint64_t{1} << (field - 1);
