@@ -226,7 +226,7 @@ private:
 //       return 1; // a NUL in the field
 //   }
 //   record += '\n'; // Ada,London\, UK,two\<LF>lines,42<LF>
-//   std::fwrite(record.data(), 1, record.size(), stdout);
+//   std::fwrite(record.data(), 1, record.size(), file); // opened "wb"
 //
 // for_records() refuses, as stresep-split does, an esc that is a byte of
 // delim or LF: no record could be split back. Such an escaper writes no
