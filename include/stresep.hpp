@@ -40,9 +40,10 @@
 // Escapes above 0x7F: everywhere in this header, esc is compared with the
 // bytes as the program's own plain char, so (char)0xE9 or '\xE9' is the byte
 // 0xE9 whether the program is built with the platform's signedness or with
-// -funsigned-char or -fsigned-char. The range passes the library the value
-// that its own char gives that byte (stresep.h, which compares as the library
-// was built), so the range, the splitter and the escaper agree on every esc.
+// -funsigned-char or -fsigned-char. The library compares with its own char,
+// the platform's (stresep.h): the range hands it the value that means the
+// same byte there, so the range, the splitter and the escaper agree on every
+// esc. Where the signedness is the platform's, that value is esc itself.
 #ifndef STRESEP_HPP
 #define STRESEP_HPP
 
@@ -486,5 +487,8 @@ constexpr char *stresep_unmoved(char **stringp, const char *delim, int esc) noex
     return stresep_detail::Stop::kNone;
   });
 }
+
+#undef STRESEP_LIFETIMEBOUND_
+#undef STRESEP_POINTER_
 
 #endif // STRESEP_HPP
