@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
 # CI: the routine copied into another project's build, with no CMake.
-#  1. The README's recipes ("Copying the routine into your own build"), as
+#  1. The recipes of doc/porting.md ("Copying the routine into your own build"), as
 #     written: each block marked `sh recipe=NAME` runs in an empty directory
 #     that holds only the files its "# needs:" line names, with tests/c_cases.c
 #     as the program app.c; then what it built is checked. ELF (with g++ and
@@ -51,9 +51,9 @@ passed() {
   echo "$1: $line"
 }
 
-# recipe NAME: the README's block marked recipe=NAME.
+# recipe NAME: the block of doc/porting.md marked recipe=NAME.
 recipe() {
-  awk -v fence="\`\`\`sh recipe=$1" '$0 == fence { on = 1; next } on && /^```/ { exit } on' README.md
+  awk -v fence="\`\`\`sh recipe=$1" '$0 == fence { on = 1; next } on && /^```/ { exit } on' doc/porting.md
 }
 
 # run_recipe NAME DIR [VAR=VALUE...]: runs the recipe in DIR, a copy of the
@@ -62,7 +62,7 @@ run_recipe() {
   local name=$1 dir=$2 text needs file
   shift 2
   text=$(recipe "$name")
-  [ -n "$text" ] || fail "README.md has no recipe=$name"
+  [ -n "$text" ] || fail "doc/porting.md has no recipe=$name"
   needs=$(sed -n 's/^# needs: //p' <<<"$text")
   [ -n "$needs" ] || fail "recipe=$name names no files (# needs:)"
   rm -rf "$dir"
@@ -83,7 +83,7 @@ shims() {
   ln -sf "$(command -v "$3")" "$1/cc"
 }
 
-step "the README's recipes: ELF, with g++ and with clang++"
+step "the recipes of doc/porting.md: ELF, with g++ and with clang++"
 for pair in g++:gcc clang++:clang; do
   start=$SECONDS cxx=${pair%:*} cc=${pair#*:}
   shims "$work/bin-$cxx" "$cxx" "$cc"
@@ -101,7 +101,7 @@ for pair in g++:gcc clang++:clang; do
   echo "elf, $cxx: the shared library needs $needed only; $((SECONDS - start)) s"
 done
 
-step "the README's recipes: the portable path, with g++ and with clang++"
+step "the recipes of doc/porting.md: the portable path, with g++ and with clang++"
 for cxx in g++ clang++; do
   dir=$work/portable-$cxx
   PATH=$work/bin-$cxx:$PATH run_recipe portable "$dir"
@@ -120,7 +120,7 @@ for cxx in g++ clang++; do
   echo "portable, $cxx: its code differs from the default path's"
 done
 
-step "the README's recipes: MinGW-w64, run under wine"
+step "the recipes of doc/porting.md: MinGW-w64, run under wine"
 start=$SECONDS
 dir=$work/mingw
 run_recipe mingw "$dir"
@@ -142,7 +142,7 @@ for program in app-static app-shared weak_alias; do
 done
 echo "mingw: $((SECONDS - start)) s"
 
-step "the README's recipes: Cortex-M3 with picolibc, run under qemu-system-arm"
+step "the recipes of doc/porting.md: Cortex-M3 with picolibc, run under qemu-system-arm"
 start=$SECONDS
 dir=$work/cortex-m3
 run_recipe cortex-m3 "$dir"
@@ -163,7 +163,7 @@ grep -q 'the guard pages are regions of the MPU' "$dir/c_cases.log" || fail "c_c
 cat "$dir/weak_alias.log"
 echo "cortex-m3: $((SECONDS - start)) s"
 
-step "the README's recipes: macOS, compiled only"
+step "the recipes of doc/porting.md: macOS, compiled only"
 for arch in arm64 x86_64; do
   dir=$work/macos-$arch
   run_recipe macos "$dir" SDK="$top/cmake/toolchains/macos-stand-in-sdk" AR="$llvm_ar" ARCH="$arch"
@@ -281,16 +281,16 @@ build() {
     local linked=yes
     arm-none-eabi-gcc "${specs[@]}" "${m3[@]}" -O2 -Iinclude tests/c_cases.c "$dir/stresep.o" \
       -o "$dir/c_cases.elf" 2>>"$dir/log" || linked=no
-    # The one build the README gives a flag for: unoptimised, with exceptions,
+    # The one build doc/porting.md gives a flag for: unoptimised, with exceptions,
     # the object's unwind tables call in libgcc's unwinder, which needs
     # __exidx_start, and picolibc's linker script throws those tables away.
     if [ "$libc$ex$opt" = picolibc-fexceptions-O0 ]; then
       if [ $linked = yes ] || ! grep -q "undefined reference to \`__exidx_start'" "$dir/log"; then
         cat "$dir/log"
-        echo "FAIL: the README says that this needs -fno-exceptions: it does not fail so"
+        echo "FAIL: doc/porting.md says that this needs -fno-exceptions: it does not fail so"
         return
       fi
-      echo "$result; does not link: libgcc's unwinder needs __exidx_start (the README's -fno-exceptions)"
+      echo "$result; does not link: libgcc's unwinder needs __exidx_start (the -fno-exceptions of doc/porting.md)"
       return
     fi
     [ $linked = yes ] || { cat "$dir/log"; echo "FAIL: $libc, $name $ex $opt: the C program"; return; }
@@ -342,7 +342,7 @@ for pair in powerpc-linux-gnu:unsigned arm-linux-gnueabihf:unsigned aarch64-linu
   printf '%-24s %s\n' "$target" "$got"
 done
 
-step "the README's compilers for the range's views: tokens | std::views::take(2)"
+step "the compilers of doc/porting.md for the range's views: tokens | std::views::take(2)"
 cat >"$work/take.cpp" <<'CPP'
 #include <stresep.hpp>
 
@@ -358,7 +358,7 @@ int main() {
   return n == 4 && std::strcmp(tokens.rest(), "d") == 0 ? 0 : 1;
 }
 CPP
-# COMPILER:compiles|rejects, as the README has it.
+# COMPILER:compiles|rejects, as doc/porting.md has it.
 for pair in g++-11:compiles g++:compiles clang++-13:rejects clang++:rejects \
   "clang++ -stdlib=libc++:rejects"; do
   cxx=${pair%:*} want=${pair##*:} got=rejects
@@ -367,8 +367,8 @@ for pair in g++-11:compiles g++:compiles clang++-13:rejects clang++:rejects \
     got=compiles
     "$work/take" || fail "$cxx: the tokens taken by views::take(2) are wrong"
   fi
-  [ "$got" = "$want" ] || fail "$cxx $got the README's views::take(2), which the README says it $want"
-  echo "$cxx: $got it, as the README says"
+  [ "$got" = "$want" ] || fail "$cxx $got views::take(2), which doc/porting.md says it $want"
+  echo "$cxx: $got it, as doc/porting.md says"
 done
 
-step "the routine copied: every recipe of the README ran and passed; no build needs a C++ runtime"
+step "the routine copied: every recipe of doc/porting.md ran and passed; no build needs a C++ runtime"

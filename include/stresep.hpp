@@ -29,7 +29,21 @@
 // cursor, and tokens taken through one would be lost to the other. A move
 // hands the place over and leaves the range moved from empty (no tokens,
 // rest() null); iterators of the range moved from are no longer valid.
-// The string and delimiter set must outlive the loops.
+// The string and delimiter set must outlive the loops: a temporary
+// std::string does not compile as the buffer, and with clang, the pointer
+// into one (make().data()) is warned of (-Wdangling-gsl, on by default).
+//
+// esc defaults to 0, no escape, as stresep() with 0 is strsep(): a loop
+// written for strsep() keeps its tokens. stresep-split's default, '\\', is
+// that of the records it reads; pass it here for those.
+//
+// Escapes above 0x7F: everywhere in this header, esc is compared with the
+// bytes as the program's own plain char, so (char)0xE9 or '\xE9' is the byte
+// 0xE9 whether the program is built with the platform's signedness or with
+// -funsigned-char or -fsigned-char. The library compares with its own char,
+// the platform's (stresep.h): the range hands it the value that means the
+// same byte there, so the range, the splitter and the escaper agree on every
+// esc. Where the signedness is the platform's, that value is esc itself.
 #ifndef STRESEP_HPP
 #define STRESEP_HPP
 
@@ -45,12 +59,64 @@
 #include <string>
 #include <string_view>
 
-class stresep_tokens {
+// The buffer and delim are held, not copied: with clang, a range made from a
+// pointer into a temporary is warned of.
+#if defined(__has_cpp_attribute)
+#if __has_cpp_attribute(clang::lifetimebound)
+#define STRESEP_LIFETIMEBOUND_ [[clang::lifetimebound]]
+#endif
+#if __has_cpp_attribute(gsl::Pointer)
+#define STRESEP_POINTER_ [[gsl::Pointer(char)]]
+#endif
+#endif
+#ifndef STRESEP_LIFETIMEBOUND_
+#define STRESEP_LIFETIMEBOUND_
+#endif
+#ifndef STRESEP_POINTER_
+#define STRESEP_POINTER_
+#endif
+
+namespace stresep_detail {
+// The byte that matches esc, as the program's plain char, or NUL when none can.
+constexpr char escape_byte(int esc) noexcept {
+  return static_cast<int>(static_cast<char>(esc)) == esc ? static_cast<char>(esc) : '\0';
+}
+
+// Whether the library's plain char is signed: asked of the library itself,
+// once, since the program may be built with the other signedness.
+inline bool library_char_is_signed() noexcept {
+  static const bool is_signed = [] {
+    char probe[] = {static_cast<char>(0x80), '\0'};
+    char *cursor = probe;
+    _stresep(&cursor, "", -128); // an escape only where 0x80 reads as -128
+    return probe[0] == '\0';
+  }();
+  return is_signed;
+}
+
+// esc as the library must get it to match the byte that esc is to the
+// program; 0 when it is no byte.
+inline int library_escape(int esc) noexcept {
+  const auto byte = static_cast<unsigned char>(escape_byte(esc));
+  if (byte < 0x80)
+    return byte;
+  return library_char_is_signed() ? byte - 256 : byte;
+}
+} // namespace stresep_detail
+
+class STRESEP_POINTER_ stresep_tokens {
 public:
   // Splits `string`, a writable NUL-terminated string (or null, for no
   // tokens), at the bytes of `delim`, with `esc` as the escape (0 for none).
-  constexpr stresep_tokens(char *string, const char *delim, int esc = 0) noexcept
+  constexpr stresep_tokens(char *string STRESEP_LIFETIMEBOUND_,
+                           const char *delim STRESEP_LIFETIMEBOUND_, int esc = 0) noexcept
       : cursor_(string), delim_(delim), esc_(esc) {}
+  // Splits the bytes of `string` in place, through its terminator.
+  stresep_tokens(std::string &string STRESEP_LIFETIMEBOUND_,
+                 const char *delim STRESEP_LIFETIMEBOUND_, int esc = 0) noexcept
+      : stresep_tokens(string.data(), delim, esc) {}
+  // A temporary would be gone before the first token is read.
+  stresep_tokens(std::string &&, const char *, int = 0) = delete;
 
   // Move-only: see above.
   constexpr stresep_tokens(stresep_tokens &&other) noexcept
@@ -116,7 +182,7 @@ public:
 private:
   char *read() noexcept {
     if (!read_) {
-      token_ = _stresep(&cursor_, delim_, esc_);
+      token_ = _stresep(&cursor_, delim_, stresep_detail::library_escape(esc_));
       read_ = true;
     }
     return token_;
@@ -138,32 +204,39 @@ private:
 //   // out is "London\\, UK" (n = 11): stresep() with "," and '\\' gives
 //   // "London, UK" back.
 //
-//   std::string line;
-//   const stresep_escaper escaper(",", '\\');         // built once, for many
-//   for (std::string_view field : {"Ada", "London, UK", "42"}) {
-//     if (!line.empty()) line += ',';
-//     escaper.append(line, field);                    // Ada,London\, UK,42
-//   }
-//
 // Every byte of the token that is in delim, or that matches esc, gets the
 // escape byte in front of it, so that splitting the result with the same
-// delim and esc yields the token. esc is taken as stresep() takes it: a byte
-// matches when, read as a plain char widened to int, it equals esc; so pass
-// (char)0xE9 for the byte 0xE9 on either signedness. A token cannot be written
-// back when it holds a NUL byte (it would end the string), or when it holds a
-// byte of delim and esc is 0 or matches no char: both are reported, never
-// written wrongly. Join the tokens with a byte of delim that is not esc: a
-// byte that is both is always an escape, and separates nothing.
+// delim and esc yields the token. A token cannot be written back when it
+// holds a NUL byte (it would end the string), or when it holds a byte to
+// escape and esc is 0 or matches no char: both are reported, never written
+// wrongly. Join the tokens with a byte of delim that is not esc: a byte that
+// is both is always an escape, and separates nothing.
+//
+// Records, lines of a file that stresep-split (or Python's csv, with
+// escapechar and QUOTE_NONE) reads back, take the escaper for_records(): it
+// escapes LF and CR too, so that a field's newline does not end its record
+// and its CR is not taken for half of a CRLF line end. Join the fields with a
+// byte of delim and end each record with LF:
+//
+//   const auto escaper = stresep_escaper::for_records(",", '\\');
+//   std::string record;
+//   for (std::string_view field : {"Ada", "London, UK", "two\nlines", "42"}) {
+//     if (!record.empty())
+//       record += ',';
+//     if (!escaper.append(record, field))
+//       return 1; // a NUL in the field
+//   }
+//   record += '\n'; // Ada,London\, UK,two\<LF>lines,42<LF>
+//   std::fwrite(record.data(), 1, record.size(), file); // opened "wb"
+//
+// for_records() refuses, as stresep-split does, an esc that is a byte of
+// delim or LF: no record could be split back. Such an escaper writes no
+// token (each is reported as one that cannot be written back).
 
 // What stresep_escape() returns for a token that cannot be written back.
 inline constexpr std::size_t stresep_unrepresentable = static_cast<std::size_t>(-1);
 
 namespace stresep_detail {
-// The byte that matches esc, or NUL when none can.
-constexpr char escape_byte(int esc) noexcept {
-  return static_cast<int>(static_cast<char>(esc)) == esc ? static_cast<char>(esc) : '\0';
-}
-
 // The bytes that need an escape in front of them: those of delim and the
 // escape; and NUL, which no escape can save.
 class Marked {
@@ -175,9 +248,9 @@ public:
       mark(*delim);
   }
   constexpr bool operator()(char c) const noexcept { return byte_[static_cast<unsigned char>(c)]; }
+  constexpr void mark(char c) noexcept { byte_[static_cast<unsigned char>(c)] = true; }
 
 private:
-  constexpr void mark(char c) noexcept { byte_[static_cast<unsigned char>(c)] = true; }
   bool byte_[256] = {};
 };
 
@@ -212,12 +285,27 @@ public:
   constexpr stresep_escaper(const char *delim, int esc) noexcept
       : e_(stresep_detail::escape_byte(esc)), marked_(delim, e_) {}
 
+  // The escaper for records that end at LF: LF and CR escaped as well. An
+  // esc that is a byte of delim or LF is refused: nothing is written.
+  static constexpr stresep_escaper for_records(const char *delim, int esc) noexcept {
+    stresep_escaper escaper(delim, esc);
+    escaper.marked_.mark('\n');
+    escaper.marked_.mark('\r');
+    if (const char e = escaper.e_; e != '\0') {
+      escaper.refused_ = e == '\n';
+      for (const char *d = delim; *d != '\0'; ++d)
+        escaper.refused_ = escaper.refused_ || *d == e;
+    }
+    return escaper;
+  }
+
   // Writes `token`, escaped, to out[0..size) and NUL-terminates it when it
   // fits. Returns the escaped length (without the NUL): when it is size or
   // more, nothing is written, and a buffer of that length plus one holds it.
   // Returns stresep_unrepresentable when the token cannot be written back.
   constexpr std::size_t escape(char *out, std::size_t size, std::string_view token) const noexcept {
-    const std::size_t n = stresep_detail::escaped_size(token, marked_, e_);
+    const std::size_t n =
+        refused_ ? stresep_unrepresentable : stresep_detail::escaped_size(token, marked_, e_);
     if (n == stresep_unrepresentable || n >= size)
       return n;
     if (n == token.size())
@@ -233,6 +321,8 @@ public:
   // noexcept: it throws what std::string throws when it grows
   // (std::bad_alloc, std::length_error), and `out` is then left as it was.
   bool append(std::string &out, std::string_view token) const {
+    if (refused_)
+      return false;
     if (e_ == '\0') {
       // Only a token with nothing to escape can be written.
       if (stresep_detail::escaped_size(token, marked_, e_) == stresep_unrepresentable)
@@ -261,6 +351,7 @@ public:
 private:
   char e_;
   stresep_detail::Marked marked_;
+  bool refused_ = false;
 };
 
 // stresep_escaper(delim, esc).escape(out, size, token), for one token.
@@ -291,9 +382,9 @@ inline bool stresep_escape_append(std::string &out, std::string_view token, cons
 // it hold NUL. The rest of the string is neither read nor moved, so the
 // cursor points at the byte after that delimiter as it stood on entry, and a
 // call costs the length of its token, where one of stresep() that removes an
-// escape costs the length of the whole rest of the string. The bytes are
-// compared as stresep() compares them (see stresep.h). Nothing is exported:
-// it is all in this header.
+// escape costs the length of the whole rest of the string. esc is the
+// program's char, as for the range (see the top). Nothing is exported: it is
+// all in this header.
 
 namespace stresep_detail {
 // What a byte is to the scan.
@@ -396,5 +487,8 @@ constexpr char *stresep_unmoved(char **stringp, const char *delim, int esc) noex
     return stresep_detail::Stop::kNone;
   });
 }
+
+#undef STRESEP_LIFETIMEBOUND_
+#undef STRESEP_POINTER_
 
 #endif // STRESEP_HPP

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The write side: escaping a token so that stresep() splits it back whole.
-#include <stresep.h>
 #include <stresep.hpp>
 
 #include "stresep_core.hpp"
@@ -15,11 +14,12 @@
 
 namespace {
 
-// The fields of `line`, split with stresep().
+// The fields of `line`, split with stresep() through the range, which takes
+// esc as the escaper does also when the program is built with the other
+// signedness of char (stresep_tests_other_char).
 std::vector<std::string> split(std::string line, const char *delim, int esc) {
   std::vector<std::string> out;
-  char *cursor = line.data();
-  while (char *token = stresep(&cursor, delim, esc))
+  for (char *token : stresep_tokens(line, delim, esc))
     out.emplace_back(token);
   return out;
 }
@@ -189,6 +189,134 @@ TEST(Escape, AppendsAViewOfItsOwnString) {
   std::string tail = "a,b";
   ASSERT_TRUE(escaper.append(tail, std::string_view(tail).substr(1)));
   EXPECT_EQ(tail, "a,b\\,b");
+}
+
+// Records as stresep-split reads them: a record ends at an LF that no escape
+// makes literal, a CR just before that LF is taken away unless it is escaped,
+// and the record is then split into its fields.
+std::vector<std::vector<std::string>> read_records(const std::string &text, const char *delim,
+                                                   char esc) {
+  std::vector<std::vector<std::string>> records;
+  std::string record;
+  bool escaped = false; // the last byte of record was made literal
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (esc != '\0' && c == esc && i + 1 < text.size()) {
+      record += c;
+      record += text[++i];
+      escaped = true;
+    } else if (c == '\n') {
+      if (!escaped && !record.empty() && record.back() == '\r')
+        record.pop_back();
+      records.push_back(split(record, delim, esc));
+      record.clear();
+      escaped = false;
+    } else {
+      record += c;
+      escaped = false;
+    }
+  }
+  if (!record.empty())
+    records.push_back(split(record, delim, esc));
+  return records;
+}
+
+// Writes each record's fields joined by `joiner`, each record ended by LF.
+std::string write_records(const stresep_escaper &escaper,
+                          const std::vector<std::vector<std::string>> &records, char joiner) {
+  std::string text;
+  for (const std::vector<std::string> &fields : records) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0)
+        text += joiner;
+      EXPECT_TRUE(escaper.append(text, fields[i])) << fields[i];
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(EscapeRecords, NewlinesAndCarriageReturnsAreEscaped) {
+  const auto escaper = stresep_escaper::for_records(",", '\\');
+  const std::vector<std::vector<std::string>> records = {
+      {"Ada", "London, UK", "two\nlines", "42"}, {"cr\rin", "crlf\r\n", "end\r"}, {""}};
+  const std::string text = write_records(escaper, records, ',');
+  EXPECT_EQ(text, "Ada,London\\, UK,two\\\nlines,42\ncr\\\rin,crlf\\\r\\\n,end\\\r\n\n");
+  EXPECT_EQ(read_records(text, ",", '\\'), records);
+  // The plain escaper leaves the LF bare: the record reads back as two.
+  const std::string bare = write_records(stresep_escaper(",", '\\'), {records[0]}, ',');
+  EXPECT_EQ(read_records(bare, ",", '\\'),
+            (std::vector<std::vector<std::string>>{{"Ada", "London, UK", "two"}, {"lines", "42"}}));
+}
+
+TEST(EscapeRecords, RefusesAnEscapeThatNoRecordSplitsBackWith) {
+  struct Case {
+    const char *delim;
+    int esc;
+    bool refused;
+  } const cases[] = {
+      {",", ',', true},    // the escape is the delimiter
+      {",;", ';', true},   // ... one of them
+      {",", '\n', true},   // the escape is the end of a record
+      {",", '\r', false},  // a CR is an escape like another
+      {",", '\\', false},  //
+      {"\n,", '\\', false} // an LF among the delimiters is escaped as one
+  };
+  for (const Case &c : cases) {
+    const auto escaper = stresep_escaper::for_records(c.delim, c.esc);
+    char out[16] = "untouched";
+    std::string line = "kept";
+    if (c.refused) {
+      EXPECT_EQ(escaper.escape(out, sizeof out, "plain"), stresep_unrepresentable) << c.esc;
+      EXPECT_FALSE(escaper.append(line, "plain")) << c.esc;
+      EXPECT_STREQ(out, "untouched");
+      EXPECT_EQ(line, "kept");
+    } else {
+      EXPECT_EQ(escaper.escape(out, sizeof out, "plain"), 5u) << c.esc;
+      EXPECT_TRUE(escaper.append(line, "a\nb")) << c.esc;
+      EXPECT_EQ(line, std::string("kepta") + static_cast<char>(c.esc) + "\nb");
+    }
+  }
+  // No escape: a field with nothing to escape is written, one with an LF or
+  // a CR is not.
+  const auto none = stresep_escaper::for_records(",", 0);
+  std::string line;
+  EXPECT_TRUE(none.append(line, "plain"));
+  EXPECT_FALSE(none.append(line, "a\nb"));
+  EXPECT_FALSE(none.append(line, "a\rb"));
+  EXPECT_EQ(line, "plain");
+  static_assert(stresep_escaper::for_records(",", '\\').escape(nullptr, 0, "a\nb") == 4);
+  static_assert(stresep_escaper::for_records(",", ',').escape(nullptr, 0, "") ==
+                stresep_unrepresentable);
+}
+
+// Random records of every byte but NUL, LFs and CRs among them, written with
+// for_records() and read back as stresep-split reads them.
+TEST(EscapeRecords, RandomRecordsReadBack) {
+  std::mt19937 rng(4);
+  const char escapes[] = {'\\', '%', '\r', static_cast<char>(0xE9)};
+  for (int round = 0; round < 2000; ++round) {
+    const std::string delim = round % 2 ? "," : ",;\t";
+    const char esc = escapes[rng() % sizeof escapes];
+    const auto escaper = stresep_escaper::for_records(delim.c_str(), esc);
+    std::vector<std::vector<std::string>> records(1 + rng() % 4);
+    for (auto &fields : records) {
+      fields.resize(1 + rng() % 5);
+      for (std::string &f : fields) {
+        f.resize(rng() % 10);
+        for (char &c : f) {
+          const unsigned pick = rng() % 6;
+          c = pick == 0   ? '\n'
+              : pick == 1 ? '\r'
+              : pick == 2 ? esc
+              : pick == 3 ? delim[rng() % delim.size()]
+                          : static_cast<char>(1 + rng() % 255);
+        }
+      }
+    }
+    const std::string text = write_records(escaper, records, delim[0]);
+    ASSERT_EQ(read_records(text, delim.c_str(), esc), records) << "round " << round;
+  }
 }
 
 } // namespace

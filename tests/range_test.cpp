@@ -60,6 +60,25 @@ TEST(Range, TokensPointIntoTheBuffer) {
   EXPECT_EQ(tokens, (std::vector<char *>{line, line + 3}));
 }
 
+// A std::string is split in place, its bytes through its terminator; a
+// temporary one does not compile (range_lifetime.cpp).
+TEST(Range, SplitsAStringInPlace) {
+  std::string line = "Ada,London\\, UK,42";
+  std::vector<char *> tokens;
+  for (char *token : stresep_tokens(line, ",", '\\'))
+    tokens.push_back(token);
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[0], line.data());
+  EXPECT_STREQ(tokens[1], "London, UK");
+  EXPECT_STREQ(tokens[2], "42");
+  std::string empty;
+  EXPECT_EQ(collect(empty.data(), ",", 0), (std::vector<std::string>{""}));
+  static_assert(std::is_constructible_v<stresep_tokens, std::string &, const char *>);
+  static_assert(!std::is_constructible_v<stresep_tokens, std::string, const char *>);
+  static_assert(!std::is_constructible_v<stresep_tokens, std::string &&, const char *, int>);
+  static_assert(!std::is_constructible_v<stresep_tokens, const std::string &, const char *>);
+}
+
 TEST(Range, EmptyAndNullInput) {
   // An empty string holds one empty token, as with the routine; null holds none.
   char empty[] = "";
