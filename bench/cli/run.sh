@@ -17,7 +17,7 @@ size=${1:-50000000}
 
 cmake -S . -B out/cli -G Ninja -DSTRESEP_BUILD_TESTS=OFF >/dev/null
 cmake --build out/cli --target stresep-split >/dev/null
-split=out/cli/examples/stresep-split
+split=out/cli/tools/stresep-split/stresep-split
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

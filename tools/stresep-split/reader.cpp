@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: BSD-2-Clause
+#include "reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+namespace stresep_split {
+
+namespace {
+
+// What one read asks for at least: large reads, few system calls.
+constexpr std::size_t kRead = std::size_t{1} << 20;
+// The buffer to start with: a field of up to 1 MiB and a read after it fit,
+// so that only a longer field grows it.
+constexpr std::size_t kStart = 3 * kRead;
+
+// Whether the byte at `at` is escaped: an odd run of escapes comes just before
+// it, after `start`, where no escape is pending.
+bool escaped(const char *start, const char *at, char esc) {
+  const char *p = at;
+  while (p > start && p[-1] == esc)
+    --p;
+  return (at - p) % 2 != 0;
+}
+
+} // namespace
+
+std::ptrdiff_t FdSource::read(char *p, std::size_t n) {
+  for (;;) {
+#ifdef _WIN32
+    const int got = _read(fd_, p, static_cast<unsigned>(std::min<std::size_t>(n, 1U << 30)));
+#else
+    const ssize_t got = ::read(fd_, p, n);
+#endif
+    if (got >= 0 || errno != EINTR)
+      return got;
+  }
+}
+
+std::ptrdiff_t TextSource::read(char *p, std::size_t n) {
+  n = std::min({n, chunk_, text_.size()});
+  std::memcpy(p, text_.data(), n);
+  text_.remove_prefix(n);
+  return static_cast<std::ptrdiff_t>(n);
+}
+
+#ifdef _WIN32
+namespace {
+// A UTF-8 string as Windows' UTF-16.
+std::wstring widen(const char *s) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring w(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+  w.pop_back(); // the NUL
+  return w;
+}
+} // namespace
+#endif
+
+int open_input(const char *path) {
+#ifdef _WIN32
+  const std::wstring name = widen(path);
+  const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY);
+  // Windows refuses to open a directory; elsewhere, reading it fails with
+  // EISDIR: the same message either way.
+  struct _stat64 st;
+  if (fd < 0 && errno == EACCES && _wstat64(name.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR))
+    errno = EISDIR;
+  return fd;
+#else
+  return open(path, O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+FieldReader::FieldReader(Source &source, const Syntax &syntax)
+    : source_(source), esc_(syntax.esc), end_byte_(syntax.end), lines_(syntax.end == '\n') {
+  for (const char c : syntax.delims)
+    cls_[static_cast<unsigned char>(c)] = kDelim;
+  cr_delim_ = cls_[static_cast<unsigned char>('\r')] == kDelim;
+  if (lines_) {
+    cls_[static_cast<unsigned char>('\r')] = kCr;
+    cls_[0] = kNul;
+  }
+  cls_[static_cast<unsigned char>(end_byte_)] = kEnd;
+  // An escape LF never escapes in lines: an LF always ends them.
+  if (esc_ != '\0' && esc_ != end_byte_)
+    cls_[static_cast<unsigned char>(esc_)] = kEscape;
+  buf_ = static_cast<char *>(std::malloc(kStart + 1));
+  if (buf_ == nullptr)
+    throw std::bad_alloc();
+  cap_ = kStart;
+  buf_[0] = '\0';
+}
+
+FieldReader::~FieldReader() {
+  std::free(buf_);
+}
+
+// Keeps the field read so far (with keep) and the bytes not yet read, moved
+// to the front, and reads more after them. buf_[end_] is always a NUL: the
+// scans stop there without a bounds test.
+void FieldReader::fill(bool keep) {
+  std::size_t kept = 0;
+  if (keep) {
+    kept = w_ - fstart_;
+    std::memmove(buf_, buf_ + fstart_, kept);
+  }
+  const std::size_t tail = end_ - pos_;
+  std::memmove(buf_ + kept, buf_ + pos_, tail);
+  fstart_ = 0;
+  w_ = pos_ = kept;
+  end_ = kept + tail;
+  if (cap_ - end_ < kRead) {
+    // Only a field longer than the buffer gets here: a quarter more, so that
+    // it costs about its own length, and realloc moves pages, not bytes.
+    const std::size_t cap = end_ + end_ / 4 + kRead;
+    auto *grown = static_cast<char *>(std::realloc(buf_, cap + 1));
+    if (grown == nullptr)
+      throw std::bad_alloc();
+    buf_ = grown;
+    cap_ = cap;
+  }
+  const std::ptrdiff_t n = source_.read(buf_ + end_, cap_ - end_);
+  if (n > 0)
+    end_ += static_cast<std::size_t>(n);
+  else
+    eof_ = true, error_ = n < 0;
+  buf_[end_] = '\0';
+}
+
+bool FieldReader::next_record() {
+  if (started_ && !done_)
+    skip_record();
+  started_ = true;
+  delimited_ = nul_ = false;
+  joined_ = 0;
+  while (pos_ == end_ && !eof_)
+    fill(false);
+  done_ = pos_ == end_;
+  return !done_;
+}
+
+// Reads one field, to the delimiter or the record's end that ends it; with
+// keep, its bytes, escapes removed, from fstart_ to w_. The bytes are written
+// towards the start only from the first escape on.
+void FieldReader::scan(bool keep) {
+  fstart_ = w_ = pos_;
+  std::size_t p = pos_, w = pos_;
+  for (;;) {
+    if (w == p) {
+      while (at(p) == kByte)
+        ++p;
+      w = p;
+    } else {
+      while (at(p) == kByte)
+        buf_[w++] = buf_[p++];
+    }
+    if (p == end_) {
+      if (eof_) {
+        pos_ = w_ = p; // w_ may be behind; set below
+        w_ = w;
+        done_ = true;
+        return;
+      }
+      pos_ = p;
+      w_ = w;
+      fill(keep);
+      p = pos_;
+      w = w_;
+      continue;
+    }
+    switch (at(p)) {
+    case kDelim:
+      pos_ = p + 1;
+      w_ = w;
+      delimited_ = true;
+      return;
+    case kEnd:
+      pos_ = p + 1;
+      w_ = w;
+      done_ = true;
+      return;
+    case kNul: // the end of the string stresep() sees: the rest of the line is passed over
+      pos_ = p + 1;
+      w_ = w;
+      nul_ = true;
+      skip_rest();
+      return;
+    case kCr:
+      if (p + 1 == end_ && !eof_) {
+        pos_ = p;
+        w_ = w;
+        fill(keep);
+        p = pos_;
+        w = w_;
+        continue;
+      }
+      if (buf_[p + 1] == '\n') { // the line's end: the CR is not the field's
+        pos_ = p + 2;
+        w_ = w;
+        done_ = true;
+        return;
+      }
+      if (cr_delim_) {
+        pos_ = p + 1;
+        w_ = w;
+        delimited_ = true;
+        return;
+      }
+      if (keep)
+        buf_[w] = '\r';
+      ++w, ++p;
+      continue;
+    case kEscape: {
+      if (p + 1 == end_ && !eof_) {
+        pos_ = p;
+        w_ = w;
+        fill(keep);
+        p = pos_;
+        w = w_;
+        continue;
+      }
+      const char next = buf_[p + 1];
+      if (p + 1 == end_ || (next == '\0' && !lines_)) {
+        // A trailing escape is dropped: the input or the record ends.
+        pos_ = std::min(p + 2, end_);
+        w_ = w;
+        done_ = true;
+        return;
+      }
+      if (next == '\0') { // a trailing escape before a NUL that ends the line
+        pos_ = p + 2;
+        w_ = w;
+        nul_ = true;
+        skip_rest();
+        return;
+      }
+      if (next == '\n' && lines_)
+        ++joined_;
+      if (keep)
+        buf_[w] = next;
+      ++w;
+      p += 2;
+      continue;
+    }
+    case kByte:
+      break;
+    }
+  }
+}
+
+bool FieldReader::field(std::string_view &out) {
+  if (done_)
+    return false;
+  scan(true);
+  out = std::string_view(buf_ + fstart_, w_ - fstart_);
+  return true;
+}
+
+std::size_t FieldReader::skip_fields(std::size_t n) {
+  std::size_t passed = 0;
+  while (passed < n && !done_) {
+    // Delimiters are counted here; any other byte that stops the scan is
+    // left to scan(), to the end of that field.
+    std::size_t p = pos_;
+    for (;;) {
+      const Class c = at(p);
+      if (c == kByte) {
+        ++p;
+      } else if (c == kDelim) {
+        ++p;
+        delimited_ = true;
+        if (++passed == n)
+          break;
+      } else {
+        break;
+      }
+    }
+    pos_ = p;
+    if (passed == n)
+      break;
+    scan(false);
+    ++passed;
+  }
+  return passed;
+}
+
+// Passes over the rest of the record: to its terminator, found with memchr
+// and kept only if it is not escaped. A NUL byte on the way is noted.
+void FieldReader::skip_rest() {
+  const bool joins = lines_ && esc_ != '\0' && esc_ != '\n';
+  for (;;) {
+    char *s = buf_ + pos_;
+    char *e = buf_ + end_;
+    auto *t = static_cast<char *>(std::memchr(s, end_byte_, static_cast<std::size_t>(e - s)));
+    if (lines_ && !nul_ && std::memchr(s, '\0', static_cast<std::size_t>((t ? t : e) - s)))
+      nul_ = true;
+    if (t != nullptr) {
+      pos_ = static_cast<std::size_t>(t + 1 - buf_);
+      if (joins && t > s && t[-1] == esc_ && escaped(s, t, esc_)) {
+        ++joined_;
+        continue;
+      }
+      done_ = true;
+      return;
+    }
+    if (eof_) {
+      pos_ = end_;
+      done_ = true;
+      return;
+    }
+    // An odd run of escapes at the end escapes the first byte read next: its
+    // last escape is kept for then.
+    pos_ = end_ - (joins && escaped(s, e, esc_) ? 1 : 0);
+    fill(false);
+  }
+}
+
+void FieldReader::skip_record() {
+  if (!done_)
+    skip_rest();
+}
+
+} // namespace stresep_split
