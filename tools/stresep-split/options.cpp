@@ -250,6 +250,8 @@ void FieldList::finish(bool complement) {
       merged.push_back(r);
   }
   ranges_ = std::move(merged);
+  if (!complement_ && !ranges_.empty())
+    last_ = ranges_.back().last;
   first64_ = 0;
   for (std::size_t f = 1; f <= 64; ++f)
     if (next_slowly(f) == f)

@@ -32,6 +32,8 @@ public:
       return f;
     if (f <= 64 && (first64_ >> (f - 1) & 1) != 0)
       return f;
+    if (f > last_)
+      return 0;
     return next_slowly(f);
   }
   bool all() const { return all_; }
@@ -44,7 +46,8 @@ private:
   std::vector<Range> ranges_; // sorted and apart, once finished
   bool complement_ = false;
   bool all_ = true;
-  std::uint64_t first64_ = 0; // bit N-1: field N (1 to 64) is chosen
+  std::uint64_t first64_ = 0;   // bit N-1: field N (1 to 64) is chosen
+  std::size_t last_ = SIZE_MAX; // no field after this one is chosen
 };
 
 struct Options {

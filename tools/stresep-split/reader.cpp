@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
@@ -29,6 +33,19 @@ constexpr std::size_t kRead = std::size_t{1} << 20;
 // The buffer to start with: a field of up to 1 MiB and a read after it fit,
 // so that only a longer field grows it.
 constexpr std::size_t kStart = 3 * kRead;
+// Bytes after the buffer's end, zeroed, that a 16-byte load may read.
+constexpr std::size_t kPad = 32;
+
+// Zeroed memory for a buffer of cap bytes, its NUL and the pad, or the buffer
+// grown to it, its new bytes zeroed.
+char *allocate(char *old, std::size_t old_cap, std::size_t cap) {
+  auto *p = static_cast<char *>(std::realloc(old, cap + 1 + kPad));
+  if (p == nullptr)
+    throw std::bad_alloc();
+  const std::size_t from = old == nullptr ? 0 : old_cap + 1;
+  std::memset(p + from, 0, cap + 1 + kPad - from);
+  return p;
+}
 
 // Whether the byte at `at` is escaped: an odd run of escapes comes just before
 // it, after `start`, where no escape is pending.
@@ -102,15 +119,117 @@ FieldReader::FieldReader(Source &source, const Syntax &syntax)
   // An escape LF never escapes in lines: an LF always ends them.
   if (esc_ != '\0' && esc_ != end_byte_)
     cls_[static_cast<unsigned char>(esc_)] = kEscape;
-  buf_ = static_cast<char *>(std::malloc(kStart + 1));
-  if (buf_ == nullptr)
-    throw std::bad_alloc();
+  for (int c = 0; c < 256; ++c) {
+    if (cls_[c] == kByte)
+      continue;
+    if (nstops_ < kMaxStops)
+      std::memset(stops_[nstops_], c, 16);
+    ++nstops_;
+    if (cls_[c] == kDelim && ndelims_ < kMaxStops)
+      std::memset(delims_[ndelims_++], c, 16);
+  }
+  if (nstops_ > kMaxStops)
+    nstops_ = ndelims_ = 0; // too many to compare in lanes: the table alone
+  for (int i = nstops_; i > 0 && i < kMaxStops; ++i)
+    std::memcpy(stops_[i], stops_[0], 16);
+  for (int i = ndelims_; i > 0 && i < kMaxStops; ++i)
+    std::memcpy(delims_[i], delims_[0], 16);
+  buf_ = allocate(nullptr, 0, kStart);
   cap_ = kStart;
   buf_[0] = '\0';
 }
 
 FieldReader::~FieldReader() {
   std::free(buf_);
+}
+
+#if defined(__SSE2__)
+namespace {
+// The lanes of v that equal one of the bytes (each repeated in a lane).
+inline __m128i lanes_equal(__m128i v, const char (&bytes)[8][16]) {
+  const auto lane = [&bytes](int i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(bytes[i]));
+  };
+  const __m128i a = _mm_or_si128(_mm_cmpeq_epi8(v, lane(0)), _mm_cmpeq_epi8(v, lane(1)));
+  const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, lane(2)), _mm_cmpeq_epi8(v, lane(3)));
+  const __m128i c = _mm_or_si128(_mm_cmpeq_epi8(v, lane(4)), _mm_cmpeq_epi8(v, lane(5)));
+  const __m128i d = _mm_or_si128(_mm_cmpeq_epi8(v, lane(6)), _mm_cmpeq_epi8(v, lane(7)));
+  return _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+}
+
+// The bits set in a 16-bit mask (no popcnt in the x86-64 baseline).
+inline std::size_t bits_set(unsigned x) {
+  x = x - ((x >> 1) & 0x5555U);
+  x = (x & 0x3333U) + ((x >> 2) & 0x3333U);
+  x = (x + (x >> 4)) & 0x0F0FU;
+  return (x + (x >> 8)) & 0x1FU;
+}
+} // namespace
+#endif
+
+// The first byte from p on that stops a scan: one that is not kByte. The
+// NUL at end_ stops it.
+std::size_t FieldReader::find_stop(std::size_t p) const {
+#if defined(__SSE2__)
+  if (nstops_ > 0) {
+    for (;; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_ + p));
+      const __m128i m = lanes_equal(v, stops_);
+      if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m)); bits != 0)
+        return p + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
+  }
+#endif
+  while (at(p) == kByte)
+    ++p;
+  return p;
+}
+
+// Passes over delimiters and the bytes between them from p, up to n of them
+// or to the first other byte that stops a scan; returns how many it passed,
+// p after the last one passed, or at that byte.
+std::size_t FieldReader::count_delims(std::size_t &p, std::size_t n) const {
+  std::size_t passed = 0;
+#if defined(__SSE2__)
+  if (nstops_ > 0) {
+    for (;;) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_ + p));
+      const __m128i m = lanes_equal(v, stops_);
+      const __m128i d = ndelims_ > 0 ? lanes_equal(v, delims_) : _mm_setzero_si128();
+      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(m));
+      auto delims = static_cast<unsigned>(_mm_movemask_epi8(d));
+      const unsigned others = stops & ~delims;
+      // The delimiters before the first other stop.
+      const unsigned limit = others != 0 ? (others & (0U - others)) - 1 : 0xFFFFU;
+      delims &= limit;
+      const std::size_t count = bits_set(delims);
+      if (passed + count >= n) {
+        for (std::size_t k = n - passed; k > 1; --k)
+          delims &= delims - 1; // the (n - passed)th delimiter is the lowest left
+        p += static_cast<std::size_t>(__builtin_ctz(delims)) + 1;
+        return n;
+      }
+      passed += count;
+      if (others != 0) {
+        p += static_cast<std::size_t>(__builtin_ctz(others));
+        return passed;
+      }
+      p += 16;
+    }
+  }
+#endif
+  for (;;) {
+    const Class c = at(p);
+    if (c == kByte) {
+      ++p;
+    } else if (c == kDelim) {
+      ++p;
+      if (++passed == n)
+        return passed;
+    } else {
+      return passed;
+    }
+  }
 }
 
 // Keeps the field read so far (with keep) and the bytes not yet read, moved
@@ -126,15 +245,13 @@ void FieldReader::fill(bool keep) {
   std::memmove(buf_ + kept, buf_ + pos_, tail);
   fstart_ = 0;
   w_ = pos_ = kept;
+  nul_known_ = false;
   end_ = kept + tail;
   if (cap_ - end_ < kRead) {
     // Only a field longer than the buffer gets here: a quarter more, so that
     // it costs about its own length, and realloc moves pages, not bytes.
     const std::size_t cap = end_ + end_ / 4 + kRead;
-    auto *grown = static_cast<char *>(std::realloc(buf_, cap + 1));
-    if (grown == nullptr)
-      throw std::bad_alloc();
-    buf_ = grown;
+    buf_ = allocate(buf_, cap_, cap);
     cap_ = cap;
   }
   const std::ptrdiff_t n = source_.read(buf_ + end_, cap_ - end_);
@@ -165,12 +282,12 @@ void FieldReader::scan(bool keep) {
   std::size_t p = pos_, w = pos_;
   for (;;) {
     if (w == p) {
-      while (at(p) == kByte)
-        ++p;
-      w = p;
+      p = w = find_stop(p);
     } else {
-      while (at(p) == kByte)
-        buf_[w++] = buf_[p++];
+      const std::size_t q = find_stop(p);
+      std::memmove(buf_ + w, buf_ + p, q - p);
+      w += q - p;
+      p = q;
     }
     if (p == end_) {
       if (eof_) {
@@ -280,19 +397,10 @@ std::size_t FieldReader::skip_fields(std::size_t n) {
     // Delimiters are counted here; any other byte that stops the scan is
     // left to scan(), to the end of that field.
     std::size_t p = pos_;
-    for (;;) {
-      const Class c = at(p);
-      if (c == kByte) {
-        ++p;
-      } else if (c == kDelim) {
-        ++p;
-        delimited_ = true;
-        if (++passed == n)
-          break;
-      } else {
-        break;
-      }
-    }
+    const std::size_t counted = count_delims(p, n - passed);
+    if (counted > 0)
+      delimited_ = true;
+    passed += counted;
     pos_ = p;
     if (passed == n)
       break;
@@ -310,7 +418,13 @@ void FieldReader::skip_rest() {
     char *s = buf_ + pos_;
     char *e = buf_ + end_;
     auto *t = static_cast<char *>(std::memchr(s, end_byte_, static_cast<std::size_t>(e - s)));
-    if (lines_ && !nul_ && std::memchr(s, '\0', static_cast<std::size_t>((t ? t : e) - s)))
+    // NULs are looked for once in a while, not once a record.
+    if (lines_ && (!nul_known_ || nul_at_ < pos_)) {
+      nul_known_ = true;
+      nul_at_ = static_cast<std::size_t>(
+          static_cast<const char *>(std::memchr(s, '\0', e - s + 1)) - buf_);
+    }
+    if (lines_ && nul_at_ < static_cast<std::size_t>((t ? t : e) - buf_))
       nul_ = true;
     if (t != nullptr) {
       pos_ = static_cast<std::size_t>(t + 1 - buf_);

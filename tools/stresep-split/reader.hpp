@@ -92,6 +92,8 @@ public:
 private:
   enum Class : unsigned char { kByte, kDelim, kEscape, kEnd, kNul, kCr };
   Class at(std::size_t i) const { return cls_[static_cast<unsigned char>(buf_[i])]; }
+  std::size_t find_stop(std::size_t p) const;
+  std::size_t count_delims(std::size_t &p, std::size_t n) const;
   void scan(bool keep);
   void skip_rest();
   void fill(bool keep);
@@ -102,10 +104,20 @@ private:
   char end_byte_;
   bool lines_;    // records are lines: an unescaped CR before the LF is dropped
   bool cr_delim_; // a CR is also a delimiter
+  // The bytes that stop a scan (those not kByte), when few enough to be
+  // compared in lanes; 0 otherwise.
+  static constexpr int kMaxStops = 8;
+  // Each byte repeated in a 16-byte lane; unused lanes repeat the first.
+  alignas(16) char stops_[kMaxStops][16] = {};
+  int nstops_ = 0;
+  alignas(16) char delims_[kMaxStops][16] = {};
+  int ndelims_ = 0;
   char *buf_ = nullptr;
   std::size_t cap_ = 0;
   std::size_t pos_ = 0, end_ = 0;  // the next byte to read; the end of the data (a NUL there)
   std::size_t fstart_ = 0, w_ = 0; // the kept field: its bytes so far
+  std::size_t nul_at_ = 0;         // the first NUL from here on (end_ if none), once known
+  bool nul_known_ = false;
   bool eof_ = false, error_ = false;
   bool started_ = false, done_ = true, delimited_ = false, nul_ = false;
   std::size_t joined_ = 0;
