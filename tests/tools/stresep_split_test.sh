@@ -89,8 +89,9 @@ row "-d is the escape, no escape" 0 'C:\\Users\\ada\n' 'Users\n' '' -d '\' -e ''
 row "nul in a line" 1 'a,b\0hidden\nc\n' 'a\nb\nc\n' 'standard input:1: a NUL byte'
 
 # A CR is stripped only just before the LF that ends a line, and only when it
-# is not escaped. With -f, a CR that would end an output line is escaped, or,
-# when it cannot be, followed by a second one, which reading back strips.
+# is not escaped. With -f, a field's CR is always escaped; an output delimiter
+# CR before an empty last field is followed by a second one, which reading
+# back strips. With -e '' the bytes are cut's.
 row "CR at the end of the input" 0 'a,b\r' 'b\\\r\n' '' -f 2
 row "CR inside a line" 0 'a\r,b\n' 'a\r\nb\n' ''
 row "CR then a NUL" 1 'a,b\r\0c\n' 'b\\\r\n' 'standard input:1: a NUL byte' -f 2
@@ -101,7 +102,8 @@ row "a field's CR escaped, not last" 0 'x\\\r,b\n' 'x\\\r,b\n' '' -f 1,2
 row "a field's bare CR escaped" 0 'a\rb,c\n' 'a\\\rb\n' '' -f 1
 row "CR in a token, --escaped" 0 'a\\\rb,c\n' 'a\\\rb\nc\n' '' --escaped
 row "CR delimiter, empty last field" 0 'a,\n' 'a\r\r\n' '' -f 1,2 --output-delimiter=$'\r'
-row "CR field, no escape" 0 'a\r\r\n' 'a\r\r\n' '' -e '' -f 1
+row "CR field, no escape: as it is" 0 'a\rb,\r\n' 'a\rb\n' '' -e '' -f 1
+row "CR field, no escape: cut's bytes" 0 'a,\r,b\n' '\r\n' '' -e '' -f 2
 row "CR field, CR a delimiter" 0 'a\\\r\rb\n' 'a\\\r\n' '' -d $'\r' -f 1
 row "-z: CR not stripped, escaped" 0 'a,b\r\0' 'b\\\r\0' '' -z -f 2
 

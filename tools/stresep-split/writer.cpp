@@ -260,11 +260,11 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
     if (format == Format::kJson && !dropped)
       text += ']';
     // Reading the output back takes away a CR just before its LF. A field's
-    // CR is escaped; after a bare one (the output delimiter's before an empty
-    // last field, or a field's with no escape) a second CR is written, for
-    // reading to take away.
-    if (format == Format::kFields && out_end == '\n' && !first && !dropped && !text.empty() &&
-        text.back() == '\r' && (!escape || last_empty))
+    // CR is escaped; after the output delimiter's before an empty last field
+    // a second CR is written, for reading to take away. (With -e '', the
+    // bytes are cut's.)
+    if (format == Format::kFields && out_end == '\n' && escape && last_empty && !dropped &&
+        !text.empty() && text.back() == '\r')
       text += '\r';
     if (format != Format::kTokens && !dropped)
       text += out_end;
