@@ -334,6 +334,12 @@ for option in delimiter delimiters delimiter-bytes escape fields complement outp
   fi
 done
 
+# A field that a read ends, then a NUL read later: the field is kept.
+got=$({ printf 'x,ab'; sleep 0.3; printf '\0y\nc,d\n'; } | "${prog[@]}" -f 2 2>/dev/null | od -An -c)
+if [ "$got" = "$(printf 'ab\nd\n' | od -An -c)" ]; then pass; else
+  fail "a NUL after a read: $got"
+fi
+
 # A long line: no fixed buffer.
 head -c 3000000 /dev/zero | tr '\0' 'x' >"$tmp/long"
 printf ',end\n' >>"$tmp/long"

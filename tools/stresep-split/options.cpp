@@ -41,7 +41,8 @@ constexpr const char *kHelp =
     "                           fields come in input order, each once; one -f only\n"
     "      --complement         with -f, print the fields that LIST does not name\n"
     "      --output-delimiter=STRING  with -f, join the fields with STRING\n"
-    "                           (default: the first byte of DELIMS); with an\n"
+    "                           (default: the first byte of DELIMS that does not\n"
+    "                           end the output records); with an\n"
     "                           escape, one byte, not ESC, nor the LF that ends the\n"
     "                           output records; with -e \"\", any (\"\": NUL, as in\n"
     "                           cut); not with --json\n"
@@ -443,8 +444,8 @@ Parsed parse_options(int argc, char **argv, Options &opt, std::vector<const char
   if (opt.format == Format::kFields) {
     if (out_delim != nullptr)
       opt.out_delim = *out_delim != '\0' ? out_delim : std::string(1, '\0'); // "" is NUL, as in cut
-    else if (!delims.empty())
-      opt.out_delim = delims.substr(0, 1);
+    else if (const std::size_t i = delims.find_first_not_of(opt.out_end); i != std::string::npos)
+      opt.out_delim = delims.substr(i, 1); // not an LF that would end the output records
     // With an escape, the output must split back: the output delimiter is a
     // byte that a reader can split at, and that does not end the records.
     if (esc != '\0' && out_delim != nullptr) {

@@ -106,7 +106,7 @@ int open_input(const char *path) {
 #endif
 }
 
-FieldReader::FieldReader(Source &source, const Syntax &syntax)
+FieldReader::FieldReader(Source &source, const Syntax &syntax, std::size_t buffer)
     : source_(source), esc_(syntax.esc), end_byte_(syntax.end), lines_(syntax.end == '\n') {
   for (const char c : syntax.delims)
     cls_[static_cast<unsigned char>(c)] = kDelim;
@@ -134,8 +134,8 @@ FieldReader::FieldReader(Source &source, const Syntax &syntax)
     std::memcpy(stops_[i], stops_[0], 16);
   for (int i = ndelims_; i > 0 && i < kMaxStops; ++i)
     std::memcpy(delims_[i], delims_[0], 16);
-  buf_ = allocate(nullptr, 0, kStart);
-  cap_ = kStart;
+  cap_ = buffer != 0 ? buffer : kStart;
+  buf_ = allocate(nullptr, 0, cap_);
   buf_[0] = '\0';
 }
 
@@ -247,10 +247,10 @@ void FieldReader::fill(bool keep) {
   w_ = pos_ = kept;
   nul_known_ = false;
   end_ = kept + tail;
-  if (cap_ - end_ < kRead) {
+  if (cap_ - end_ < std::max<std::size_t>(1, std::min(kRead, cap_ / 2))) {
     // Only a field longer than the buffer gets here: a quarter more, so that
     // it costs about its own length, and realloc moves pages, not bytes.
-    const std::size_t cap = end_ + end_ / 4 + kRead;
+    const std::size_t cap = end_ + end_ / 4 + std::min(kRead, cap_);
     buf_ = allocate(buf_, cap_, cap);
     cap_ = cap;
   }
@@ -263,9 +263,7 @@ void FieldReader::fill(bool keep) {
 }
 
 bool FieldReader::next_record() {
-  if (started_ && !done_)
-    skip_record();
-  started_ = true;
+  skip_record();
   delimited_ = nul_ = false;
   joined_ = 0;
   while (pos_ == end_ && !eof_)
@@ -317,8 +315,7 @@ void FieldReader::scan(bool keep) {
     case kNul: // the end of the string stresep() sees: the rest of the line is passed over
       pos_ = p + 1;
       w_ = w;
-      nul_ = true;
-      skip_rest();
+      nul_ = done_ = rest_ = true; // later: the field is still to be handed out
       return;
     case kCr:
       if (p + 1 == end_ && !eof_) {
@@ -365,8 +362,7 @@ void FieldReader::scan(bool keep) {
       if (next == '\0') { // a trailing escape before a NUL that ends the line
         pos_ = p + 2;
         w_ = w;
-        nul_ = true;
-        skip_rest();
+        nul_ = done_ = rest_ = true;
         return;
       }
       if (next == '\n' && lines_)
@@ -448,8 +444,10 @@ void FieldReader::skip_rest() {
 }
 
 void FieldReader::skip_record() {
-  if (!done_)
+  if (!done_ || rest_) {
+    rest_ = false;
     skip_rest();
+  }
 }
 
 } // namespace stresep_split

@@ -63,7 +63,9 @@ struct Syntax {
 // and a longer field than the buffer grows it to about its own length.
 class FieldReader {
 public:
-  FieldReader(Source &source, const Syntax &syntax);
+  // `buffer`: the bytes held to start with (0: enough for a field of 1 MiB;
+  // the fuzz target takes a few, to grow the buffer often).
+  FieldReader(Source &source, const Syntax &syntax, std::size_t buffer = 0);
   ~FieldReader();
   FieldReader(const FieldReader &) = delete;
   FieldReader &operator=(const FieldReader &) = delete;
@@ -76,7 +78,8 @@ public:
   bool field(std::string_view &out);
   // Passes over up to n fields; returns how many it passed.
   std::size_t skip_fields(std::size_t n);
-  // Passes over the rest of the record.
+  // Passes over the rest of the record (after a NUL, the rest of the line):
+  // then nul() and joined() are known.
   void skip_record();
 
   // No field is left in the record.
@@ -119,7 +122,8 @@ private:
   std::size_t nul_at_ = 0;         // the first NUL from here on (end_ if none), once known
   bool nul_known_ = false;
   bool eof_ = false, error_ = false;
-  bool started_ = false, done_ = true, delimited_ = false, nul_ = false;
+  bool done_ = true, delimited_ = false, nul_ = false;
+  bool rest_ = false; // after a NUL, the rest of the line is still to be passed over
   std::size_t joined_ = 0;
 };
 

@@ -252,6 +252,7 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
         break;
       out.write_blocks(1);
     }
+    reader.skip_record(); // the rest of the line after a NUL
     const bool dropped = only_delimited && !reader.delimited();
     if (dropped) {
       text.resize(mark); // nothing of it was written out: see above
