@@ -74,6 +74,26 @@ private:
   bool marked_[256] = {};
 };
 
+// A field written in slices, so that a long one is not gathered whole; the
+// last byte written stays gathered, for the CR that ends a line.
+constexpr std::size_t kSlice = Output::kBlock;
+
+void write_escaped(const Escaper &escaper, Output &out, std::string_view f) {
+  for (; f.size() > kSlice; f.remove_prefix(kSlice)) {
+    escaper.append(out.text(), f.substr(0, kSlice));
+    out.write_blocks(1);
+  }
+  escaper.append(out.text(), f);
+}
+
+void write_raw(Output &out, std::string_view f) {
+  for (; f.size() > kSlice; f.remove_prefix(kSlice)) {
+    out.text() += f.substr(0, kSlice);
+    out.write_blocks(1);
+  }
+  out.text() += f;
+}
+
 } // namespace
 
 void Output::write_out(std::size_t n) {
@@ -159,9 +179,11 @@ std::size_t maximal_subpart(std::string_view s) {
 }
 } // namespace
 
-void append_json_string(std::string &out, std::string_view s) {
+void append_json_string(std::string &out, std::string_view s, Output *output) {
   out += '"';
   while (!s.empty()) {
+    if (output != nullptr && out.size() >= 2 * Output::kBlock)
+      output->write_blocks(1); // a long field is written as it goes
     const auto c = static_cast<unsigned char>(s[0]);
     std::size_t n = 1;
     if (c == '"' || c == '\\') {
@@ -220,34 +242,34 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
       if (!reader.field(f))
         break;
       ++field;
+      if (only_delimited && reader.record_done() && !reader.delimited())
+        break; // left out: nothing of it is written
       switch (format) {
       case Format::kTokens:
         if (escape)
-          escaper.append(text, f);
+          write_escaped(escaper, out, f);
         else
-          text += f;
+          write_raw(out, f);
         text += out_end;
         break;
       case Format::kFields:
         if (!first)
           text += opt.out_delim;
         if (escape) {
-          escaper.append(text, f);
+          write_escaped(escaper, out, f);
         } else {
           note = note || escaper.needs(f);
-          text += f;
+          write_raw(out, f);
         }
         last_empty = f.empty();
         break;
       case Format::kJson:
         if (!first)
           text += ',';
-        append_json_string(text, f);
+        append_json_string(text, f, &out);
         break;
       }
       first = false;
-      // Once the first field is passed, -s knows; until then nothing is
-      // written, so that the record can be taken back.
       if (reader.record_done())
         break;
       out.write_blocks(1);

@@ -51,7 +51,9 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
 
 // Appends s as a JSON string in valid UTF-8: each maximal subpart of an
 // ill-formed sequence becomes one U+FFFD, as Unicode recommends.
-void append_json_string(std::string &out, std::string_view s);
+// With `output`, its whole blocks are written as a long string goes, out
+// being output's text.
+void append_json_string(std::string &out, std::string_view s, Output *output = nullptr);
 
 // The length of the valid UTF-8 sequence at the start of s, or 0.
 std::size_t utf8_length(std::string_view s);
