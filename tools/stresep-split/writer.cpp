@@ -54,19 +54,27 @@ public:
     std::size_t i = 0;
     while (i < s.size() && !marked_[static_cast<unsigned char>(s[i])])
       ++i;
-    out.append(s.data(), i);
-    if (i == s.size())
+    if (i == s.size()) {
+      out += s;
       return;
-    const std::size_t at = out.size();
-    out.resize(at + 2 * (s.size() - i));
-    char *w = out.data() + at;
-    for (; i < s.size(); ++i) {
-      const char c = s[i];
+    }
+    // The rest, escaped, in a buffer of the worst case's size: on the stack
+    // for a short field.
+    char small[256];
+    std::string large;
+    const std::size_t worst = 2 * (s.size() - i);
+    if (worst > sizeof small)
+      large.resize(worst);
+    char *const start = worst > sizeof small ? large.data() : small;
+    char *w = start;
+    for (std::size_t j = i; j < s.size(); ++j) {
+      const char c = s[j];
       *w = esc_; // kept only when c is marked
       w += marked_[static_cast<unsigned char>(c)];
       *w++ = c;
     }
-    out.resize(static_cast<std::size_t>(w - out.data()));
+    out.append(s.data(), i);
+    out.append(start, static_cast<std::size_t>(w - start));
   }
 
 private:
