@@ -152,16 +152,38 @@ FieldReader::~FieldReader() {
 
 #if defined(__SSE2__)
 namespace {
-// The lanes of v that equal one of the bytes (each repeated in a lane).
-inline __m128i lanes_equal(__m128i v, const char (&bytes)[8][16]) {
-  const auto lane = [&bytes](int i) {
-    return _mm_load_si128(reinterpret_cast<const __m128i *>(bytes[i]));
+// The lanes of v that equal one of the first n bytes (each repeated in a
+// lane).
+inline __m128i lanes_equal(__m128i v, const char (&bytes)[8][16], int n) {
+  const auto eq = [&](int i) {
+    return _mm_cmpeq_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(bytes[i])));
   };
-  const __m128i a = _mm_or_si128(_mm_cmpeq_epi8(v, lane(0)), _mm_cmpeq_epi8(v, lane(1)));
-  const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, lane(2)), _mm_cmpeq_epi8(v, lane(3)));
-  const __m128i c = _mm_or_si128(_mm_cmpeq_epi8(v, lane(4)), _mm_cmpeq_epi8(v, lane(5)));
-  const __m128i d = _mm_or_si128(_mm_cmpeq_epi8(v, lane(6)), _mm_cmpeq_epi8(v, lane(7)));
-  return _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  __m128i m = eq(0);
+  switch (n) {
+  case 8:
+    m = _mm_or_si128(m, eq(7));
+    [[fallthrough]];
+  case 7:
+    m = _mm_or_si128(m, eq(6));
+    [[fallthrough]];
+  case 6:
+    m = _mm_or_si128(m, eq(5));
+    [[fallthrough]];
+  case 5:
+    m = _mm_or_si128(m, eq(4));
+    [[fallthrough]];
+  case 4:
+    m = _mm_or_si128(m, eq(3));
+    [[fallthrough]];
+  case 3:
+    m = _mm_or_si128(m, eq(2));
+    [[fallthrough]];
+  case 2:
+    m = _mm_or_si128(m, eq(1));
+    [[fallthrough]];
+  default:
+    return m;
+  }
 }
 
 // The bits set in a 16-bit mask (no popcnt in the x86-64 baseline).
@@ -181,7 +203,7 @@ std::size_t FieldReader::find_stop(std::size_t p) const {
   if (nstops_ > 0) {
     for (;; p += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_ + p));
-      const __m128i m = lanes_equal(v, stops_);
+      const __m128i m = lanes_equal(v, stops_, nstops_);
       if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m)); bits != 0)
         return p + static_cast<std::size_t>(__builtin_ctz(bits));
     }
@@ -201,8 +223,8 @@ std::size_t FieldReader::count_delims(std::size_t &p, std::size_t n) const {
   if (nstops_ > 0) {
     for (;;) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_ + p));
-      const __m128i m = lanes_equal(v, stops_);
-      const __m128i d = ndelims_ > 0 ? lanes_equal(v, delims_) : _mm_setzero_si128();
+      const __m128i m = lanes_equal(v, stops_, nstops_);
+      const __m128i d = ndelims_ > 0 ? lanes_equal(v, delims_, ndelims_) : _mm_setzero_si128();
       const auto stops = static_cast<unsigned>(_mm_movemask_epi8(m));
       auto delims = static_cast<unsigned>(_mm_movemask_epi8(d));
       const unsigned others = stops & ~delims;
