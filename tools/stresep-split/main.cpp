@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
 #include <fcntl.h>
-#include <io.h>
-#else
 #include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
 #endif
 
 using namespace stresep_split;

@@ -13,12 +13,12 @@
 #endif
 
 #include <fcntl.h>
+#include <unistd.h>
+
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 #ifndef O_CLOEXEC
@@ -37,20 +37,19 @@ constexpr std::size_t kStart = 3 * kRead;
 // What one read asks for: large reads, few system calls, and what the caches
 // hold while it is scanned.
 constexpr std::size_t kChunk = std::size_t{1} << 18;
-// Bytes after the buffer's end, zeroed, that a 16-byte load may read.
+// Bytes after the data, zeroed, that a 16-byte load may read.
 constexpr std::size_t kPad = 32;
 // A read lands on a cache line's start: the system copies 4 times faster to
 // an aligned buffer (here, x86-64).
 constexpr std::size_t kLine = 64;
 
-// Zeroed memory for a buffer of cap bytes, its NUL and the pad, or the buffer
-// grown to it, its new bytes zeroed.
-char *allocate(char *old, std::size_t old_cap, std::size_t cap) {
+// A buffer of cap bytes, the NUL after them and the pad, or the buffer grown
+// to it. Only what is written is touched: a page never read into costs no
+// memory.
+char *allocate(char *old, std::size_t cap) {
   auto *p = static_cast<char *>(std::realloc(old, cap + 1 + kPad));
   if (p == nullptr)
     throw std::bad_alloc();
-  const std::size_t from = old == nullptr ? 0 : old_cap + 1;
-  std::memset(p + from, 0, cap + 1 + kPad - from);
   return p;
 }
 
@@ -142,7 +141,8 @@ FieldReader::FieldReader(Source &source, const Syntax &syntax, std::size_t buffe
   for (int i = ndelims_; i > 0 && i < kMaxStops; ++i)
     std::memcpy(delims_[i], delims_[0], 16);
   cap_ = buffer != 0 ? buffer : kStart;
-  buf_ = allocate(nullptr, 0, cap_);
+  buf_ = allocate(nullptr, cap_);
+  std::memset(buf_, 0, kPad);
   buf_[0] = '\0';
 }
 
@@ -269,10 +269,10 @@ void FieldReader::fill(bool keep) {
   const std::size_t tail = end_ - pos_;
   const std::size_t room = std::max<std::size_t>(1, std::min(kRead, cap_ / 2));
   if (kept + tail + kLine + room > cap_) {
-    // Only a field longer than the buffer gets here: a quarter more, so that
-    // it costs about its own length, and realloc moves pages, not bytes.
-    const std::size_t cap = kept + tail + kLine + (kept + tail) / 4 + std::min(kRead, cap_);
-    buf_ = allocate(buf_, cap_, cap);
+    // Only a field longer than the buffer gets here: a sixteenth more, so
+    // that it costs about its own length, and realloc moves pages, not bytes.
+    const std::size_t cap = kept + tail + kLine + (kept + tail) / 16 + std::min(kRead, cap_);
+    buf_ = allocate(buf_, cap);
     cap_ = cap;
   }
   const std::size_t at =
@@ -294,7 +294,7 @@ void FieldReader::fill(bool keep) {
     end_ += static_cast<std::size_t>(n);
   else
     eof_ = true, error_ = n < 0;
-  buf_[end_] = '\0';
+  std::memset(buf_ + end_, 0, kPad); // the NUL that stops the scans, and what a load reads past it
 }
 
 bool FieldReader::next_record() {

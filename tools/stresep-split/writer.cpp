@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #ifdef _WIN32
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace stresep_split {
