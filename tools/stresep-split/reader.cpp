@@ -312,7 +312,8 @@ bool FieldReader::next_record() {
 // towards the start only from the first escape on.
 void FieldReader::scan(bool keep) {
   fstart_ = w_ = pos_;
-  std::size_t p = pos_, w = pos_;
+  std::size_t p = pos_;
+  std::size_t w = pos_;
   for (;;) {
     if (w == p) {
       p = w = find_stop(p);

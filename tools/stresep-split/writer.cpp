@@ -137,7 +137,8 @@ std::size_t utf8_length(std::string_view s) {
   if (c < 0x80)
     return s.empty() ? 0 : 1;
   std::size_t n;
-  unsigned min = 0x80, max = 0xBF; // the second byte's bounds
+  unsigned min = 0x80; // the second byte's bounds
+  unsigned max = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
     n = 2;
   } else if (c >= 0xE0 && c <= 0xEF) {
@@ -163,7 +164,8 @@ namespace {
 std::size_t maximal_subpart(std::string_view s) {
   const auto c = static_cast<unsigned char>(s[0]);
   std::size_t n;
-  unsigned min = 0x80, max = 0xBF;
+  unsigned min = 0x80;
+  unsigned max = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
     n = 2;
   } else if (c >= 0xE0 && c <= 0xEF) {
@@ -237,7 +239,7 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
       const std::size_t want = opt.fields.next_after(field);
       if (want == 0) {
         if (only_delimited && field == 0)
-          field += reader.skip_fields(1);
+          reader.skip_fields(1); // -s needs to know whether field 1 ends the record
         reader.skip_record();
         break;
       }
