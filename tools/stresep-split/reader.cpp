@@ -312,6 +312,7 @@ bool FieldReader::next_record() {
 // towards the start only from the first escape on.
 void FieldReader::scan(bool keep) {
   fstart_ = w_ = pos_;
+  plain_ = true;
   std::size_t p = pos_;
   std::size_t w = pos_;
   for (;;) {
@@ -377,6 +378,7 @@ void FieldReader::scan(bool keep) {
       if (keep)
         buf_[w] = '\r';
       ++w, ++p;
+      plain_ = false;
       continue;
     case kEscape: {
       if (p + 1 == end_ && !eof_) {
@@ -403,6 +405,7 @@ void FieldReader::scan(bool keep) {
       }
       if (next == '\n' && lines_)
         ++joined_;
+      plain_ = false;
       if (keep)
         buf_[w] = next;
       ++w;

@@ -82,6 +82,11 @@ public:
   // then nul() and joined() are known.
   void skip_record();
 
+  // The last field read held no byte that stops a scan (a delimiter, the
+  // escape, CR, the terminator): it was read as it lies, no escape in it.
+  bool plain() const { return plain_; }
+  // Whether byte c stops a scan, so that a plain() field cannot hold it.
+  bool stops(char c) const { return cls_[static_cast<unsigned char>(c)] != kByte; }
   // No field is left in the record.
   bool record_done() const { return done_; }
   // A field of the record ended at a delimiter: it has more than one.
@@ -123,6 +128,7 @@ private:
   bool nul_known_ = false;
   bool eof_ = false, error_ = false;
   bool done_ = true, delimited_ = false, nul_ = false;
+  bool plain_ = true;
   bool rest_ = false; // after a NUL, the rest of the line is still to be passed over
   std::size_t joined_ = 0;
 };

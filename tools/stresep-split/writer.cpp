@@ -225,6 +225,10 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
   const bool only_delimited = opt.only_delimited;
   const bool escape = esc != '\0' && (format == Format::kFields || opt.escaped_tokens);
   const Escaper escaper(opt.escaped, esc);
+  // A field the reader read as it lies holds no byte it stops at: when those
+  // are all the bytes to escape, such a field is written as it is.
+  const bool plain_needs_none = std::all_of(opt.escaped.begin(), opt.escaped.end(),
+                                            [&reader](char c) { return reader.stops(c); });
   std::string &text = out.text();
   while (reader.next_record()) {
     ++at.line;
@@ -256,7 +260,7 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
         break; // left out: nothing of it is written
       switch (format) {
       case Format::kTokens:
-        if (escape)
+        if (escape && !(plain_needs_none && reader.plain()))
           write_escaped(escaper, out, f);
         else
           write_raw(out, f);
@@ -265,7 +269,9 @@ bool cut_records(FieldReader &reader, const Options &opt, Output &out, Place &at
       case Format::kFields:
         if (!first)
           text += opt.out_delim;
-        if (escape) {
+        if (escape && plain_needs_none && reader.plain()) {
+          write_raw(out, f);
+        } else if (escape) {
           write_escaped(escaper, out, f);
         } else {
           note = note || escaper.needs(f);
