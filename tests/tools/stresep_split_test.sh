@@ -327,7 +327,7 @@ if grep -q '^stresep-split (stresep) [0-9]' < <("${prog[@]}" --version); then pa
   fail "version line"
 fi
 # --help names every long option the program takes.
-for option in delimiter delimiters delimiter-bytes escape fields complement output-delimiter only-delimited \
+for option in delimiter delimiters delimiter-bytes escape escaped fields complement output-delimiter only-delimited \
   json null zero-terminated sample help version; do
   if "${prog[@]}" --help | grep -q -- "--$option"; then pass; else
     fail "--help lacks --$option"
