@@ -54,7 +54,7 @@ step "MSVC's branch of the CMake files, configured with clang-cl (no Windows SDK
 msvc=out/clang-cl
 rm -rf "$msvc"
 cmake -S . -B "$msvc" -G Ninja --toolchain cmake/toolchains/clang-cl.cmake -DSTRESEP_BUILD_TESTS=OFF \
-  -DSTRESEP_BUILD_EXAMPLES=OFF >/dev/null
+  -DSTRESEP_BUILD_EXAMPLES=OFF -DSTRESEP_BUILD_TOOLS=OFF >/dev/null
 outputs=$(ninja -C "$msvc" -t targets all | sed -n 's/^\([^:]*\.\(lib\|dll\)\):.*/\1/p' | sort | paste -sd' ')
 [ "$outputs" = "stresep.dll stresep.lib stresep_static.lib" ] ||
   fail "with MSVC the libraries are: $outputs"

@@ -20,7 +20,7 @@ sizes=("$@")
 if [ -z "${SPLIT:-}" ]; then
   cmake -S . -B out/cli -G Ninja -DSTRESEP_BUILD_TESTS=OFF >/dev/null
   cmake --build out/cli --target stresep-split >/dev/null
-  SPLIT=out/cli/examples/stresep-split
+  SPLIT=out/cli/tools/stresep-split/stresep-split
 fi
 
 work=$(mktemp -d)

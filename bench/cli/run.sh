@@ -4,8 +4,9 @@
 # short records that hold escapes, against cut -d, -f2 and awk -F, (both wrong
 # on escaped delimiters: speed references only) and Python's csv module with
 # an escape character. The program is the default build (RelWithDebInfo).
-# Writes bench/results/cli.md, and fails unless stresep-split takes at most
-# 1.0 of cut's median time and at most 0.1 of Python's. BASELINE=PROGRAM
+# Writes bench/results/cli.md (keeping the section of bench/cli/memory.sh),
+# and fails unless stresep-split takes at most 0.5 of cut's median time and
+# at most 0.08 of Python's. BASELINE=PROGRAM
 # times another build of stresep-split (an older one) in the same rounds, as
 # one more command, named "stresep-split -f 2, BASELINE_NAME" (default:
 # baseline).
@@ -17,7 +18,7 @@ size=${1:-50000000}
 
 cmake -S . -B out/cli -G Ninja -DSTRESEP_BUILD_TESTS=OFF >/dev/null
 cmake --build out/cli --target stresep-split >/dev/null
-split=out/cli/examples/stresep-split
+split=out/cli/tools/stresep-split/stresep-split
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,6 +53,8 @@ for ((r = 0; r < rounds; ++r)); do
   done
 done
 
+# The section that bench/cli/memory.sh wrote stays.
+memory=$(sed -n '/^## Time and peak memory/,$p' bench/results/cli.md 2>/dev/null || true)
 python3 - "$work" "$(stat -c %s "$records")" "$lines" "$wrong" "$(uname -m)" "$rounds" \
   >bench/results/cli.md <<'PY'
 import glob, json, statistics, sys
@@ -77,11 +80,12 @@ for name, t in times.items():
     print(f"| `{name}` | {min(t) * 1e3:.0f} | {statistics.median(t) * 1e3:.0f} | "
           f"{max(t) * 1e3:.0f} | {statistics.median(ours) / statistics.median(t):.3f} | "
           f"{max(ours) / max(t):.3f} |")
-goals = {"cut -d, -f2": 1.0, "python3 csv": 0.1}
+goals = {"cut -d, -f2": 0.5, "python3 csv": 0.08}
 print("\nGoals, on the medians: " + "; ".join(
     f"at most {g} of `{n}`: {statistics.median(ours) / statistics.median(times[n]):.3f}, "
     + ("met" if statistics.median(ours) <= g * statistics.median(times[n]) else "NOT MET")
     for n, g in goals.items()) + ".")
 PY
+[ -z "$memory" ] || printf '\n%s\n' "$memory" >>bench/results/cli.md
 cat bench/results/cli.md
 ! grep -q 'NOT MET' bench/results/cli.md

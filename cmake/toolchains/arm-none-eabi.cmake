@@ -8,7 +8,7 @@
 #                           (libnewlib-arm-none-eabi)
 # for example:
 #   cmake -B out/m3 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-none-eabi.cmake \
-#     -DSTRESEP_BAREMETAL_LIBC=picolibc -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF
+#     -DSTRESEP_BAREMETAL_LIBC=picolibc -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF -DSTRESEP_BUILD_TOOLS=OFF
 #
 # Programs linked with picolibc run under qemu-system-arm -M mps2-an385 with
 # semihosting: picolibc's semihosting start-up (it calls exit with main's

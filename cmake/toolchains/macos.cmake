@@ -8,7 +8,7 @@
 # calls left to be bound at load time. clang and the LLVM tools are found, not
 # named: see stresep_find_llvm below.
 #   cmake -B out/macos-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/macos.cmake \
-#     -DSTRESEP_MACOS_ARCH=arm64 -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF
+#     -DSTRESEP_MACOS_ARCH=arm64 -DSTRESEP_BUILD_TESTS=OFF -DSTRESEP_BUILD_EXAMPLES=OFF -DSTRESEP_BUILD_TOOLS=OFF
 if(NOT STRESEP_MACOS_ARCH MATCHES "^(arm64|x86_64)$")
   message(FATAL_ERROR "macos.cmake needs STRESEP_MACOS_ARCH: arm64 or x86_64")
 endif()

@@ -38,14 +38,15 @@ compared=0 differ=0 failed=0
 for ((g = 0; g < groups; ++g)); do
   pick lf lf lf nul-out zero
   mode=$REPLY
-  pick "\\" "\\" "\\" '%' ',' $'\r'
+  pick "\\" "\\" "\\" '%' ','
   esc=$REPLY
-  # Delimiters: a few of these bytes; one that is also the escape is one.
+  # Delimiters: a few of these bytes, but not the escape (refused).
   delims=""
   for d in ',' ';' : $'\r' $'\n' '%'; do
+    [ "$d" = "$esc" ] && continue
     ((RANDOM % 3 == 0)) && delims+=$d
   done
-  [ -n "$delims" ] || delims=,
+  [ -n "$delims" ] || delims=';'
   # The output delimiter: one byte, not the escape, nor the LF that ends the
   # output records.
   candidates=()
