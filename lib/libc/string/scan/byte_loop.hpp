@@ -18,15 +18,11 @@ namespace {
 template <bool kOne>
 class ByteLoopScan {
 public:
-  // Whether delim holds at most three delimiters (unescapes() below), which
-  // the scan has found out already.
-  using Ahead = bool;
-
   // Both kinds of call in one function: on PowerPC, apart, the calls with an
   // escape cost more than the calls without one save.
   static constexpr bool kEscapeApart = false;
 
-  ByteLoopScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
+  ByteLoopScan(const char *delim, char esc, char * /*known*/) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
     d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
     d2_ = d1_ != '\0' ? delim[2] : '\0';
@@ -48,29 +44,8 @@ public:
     return find_in_table(p);
   }
 
-  Ahead ahead() const { return inline_; }
-
-  // With up to three delimiters, unescape_few removes a token's escapes and
-  // moves the rest of the string, which the core's unescape() jumps to.
-  // `few` is ahead(): delim is not read again.
-  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/,
-                        Ahead few) {
-    return kOne || few;
-  }
-  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    return unescape_few<kOne, kByteLoopRestBytes, true>(stringp, tok, r, delim);
-  }
-
-  // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set. Only past three
-  // delimiters (unescape_few removes the escapes with fewer): the table.
-  void copy_to_stop(char *&w, char *&r) const {
-    char *const stop = find_in_table(r);
-    const size_t n = static_cast<size_t>(stop - r);
-    memmove(w, r, n);
-    w += n;
-    r = stop;
-  }
+  // Nothing is found ahead of the stop.
+  static char *known() { return nullptr; }
 
 private:
   // Bytes compared with each stop before building the table.

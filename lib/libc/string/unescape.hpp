@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The removal of a token's escapes, written once over any scan: from the
+// first escape on, each escaped byte is kept, the scan finds the next stop,
+// and the segment between them moves to the front, closing the gaps the
+// escapes leave; at the last stop, the last segment moves with the rest of
+// the string (move_rest.hpp). Each byte is read by the scan once and moved
+// once, whatever the token's escapes.
+#ifndef STRESEP_UNESCAPE_HPP
+#define STRESEP_UNESCAPE_HPP
+
+#include "move_rest.hpp"
+#include "stresep_extensions.hpp"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+namespace stresep_internal {
+namespace {
+
+// Copies the n bytes at src to dst, in front of it. Up to 16 bytes inline, as
+// two words that overlap (each load before the stores, which may reach its
+// bytes), reading only the n: a call's set-up costs more than such a copy.
+inline void copy_down(char *dst, const char *src, size_t n) {
+  if (n > 16) {
+    memmove(dst, src, n);
+  } else if (n >= 8) {
+    uint64_t a;
+    uint64_t b;
+    memcpy(&a, src, 8);
+    memcpy(&b, src + n - 8, 8);
+    memcpy(dst, &a, 8);
+    memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a;
+    uint32_t b;
+    memcpy(&a, src, 4);
+    memcpy(&b, src + n - 4, 4);
+    memcpy(dst, &a, 4);
+    memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      dst[i] = src[i];
+  }
+}
+
+// The token holds an escape at r, and its bytes before r are in place. known
+// is what the scan that found it knew of the bytes past it (Scan::known()).
+// Apart from the split: the calls without an escape keep no register for it.
+template <class Scan>
+STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
+                                char *known) {
+  const char esc = *r;
+  Scan scan(delim, esc, known);
+  char *w = r; // where the token's next byte goes
+  for (;;) {
+    // r is at an escape: keep the byte after it, whatever it is.
+    const char literal = r[1];
+    *w++ = literal;
+    if (literal == '\0') {
+      // A trailing escape, of the terminator at r + 1.
+      clear(w, r + 1);
+      *stringp = nullptr;
+      return tok;
+    }
+    r += 2;
+    char *const stop = scan.find(r);
+    if (*stop != esc)
+      return end_token(stringp, tok, w, r, stop);
+    const size_t n = static_cast<size_t>(stop - r);
+    copy_down(w, r, n);
+    w += n;
+    r = stop;
+  }
+}
+
+} // namespace
+} // namespace stresep_internal
+
+#endif
