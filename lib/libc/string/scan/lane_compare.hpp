@@ -168,8 +168,19 @@ public:
       // and left the other: two calls a token without an escape.)
       // The delimiter is kept past an escape: each escape's search then ends
       // at the next, and a token costs its length whatever its escapes.
-      if (next_delim_ == nullptr || next_delim_ < p)
+      if (next_delim_ == nullptr || next_delim_ < p) {
+        if (next_delim_ != nullptr) {
+          // Past an escaped delimiter.
+          char *const s = find_near(p, d0_, esc_);
+          if (s != nullptr) {
+            if (*s != esc_)
+              next_delim_ = s;
+            return s;
+          }
+          p += kNearBytes;
+        }
         next_delim_ = find_byte_or_end(p, d0_);
+      }
       if (esc_ == '\0')
         return next_delim_;
       return lanes::find<kShortWords>(p, next_delim_, esc_);

@@ -85,8 +85,19 @@ private:
   // delimiter and the escape is the stop either way, and the core takes it for
   // an escape.
   STRESEP_ALWAYS_INLINE char *find_in_two_passes_inline(char *p) {
-    if (next_delim_ == nullptr || next_delim_ < p)
+    if (next_delim_ == nullptr || next_delim_ < p) {
+      if (kOne && next_delim_ != nullptr) {
+        // Past an escaped delimiter.
+        char *const s = find_near(p, delim_[0], esc_);
+        if (s != nullptr) {
+          if (*s != esc_)
+            next_delim_ = s;
+          return s;
+        }
+        p += kNearBytes;
+      }
       next_delim_ = find_delim(p);
+    }
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
       return lanes::find<kShortWords>(p, p + n, esc_);

@@ -52,6 +52,21 @@ inline char *find_byte_or_end(char *p, char c) {
 #endif
 }
 
+// Past an escaped delimiter, the next stop most often lies a few bytes on
+// (a field with an escaped delimiter in it): a scan with one delimiter, d,
+// tests up to kNearBytes bytes from p inline before it calls the C library.
+// The first stop among them, or null where they hold none.
+constexpr size_t kNearBytes = 16;
+inline char *find_near(char *p, char d, char esc) {
+  const unsigned high = max_of(byte_of(d), byte_of(esc));
+  for (size_t i = 0; i < kNearBytes; ++i) {
+    const unsigned c = byte_of(p[i]);
+    if (c <= high && (c == byte_of(d) || c == byte_of(esc) || c == 0))
+      return p + i;
+  }
+  return nullptr;
+}
+
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
 // load reads bytes that the caller has bounded, never past them. Vector
