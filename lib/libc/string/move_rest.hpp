@@ -123,23 +123,19 @@ inline void move_to_end(char *dst, char *src, size_t n) {
 }
 
 // The token's last segment, from src up to its stop (a delimiter or the
-// terminator), moves to dst with the rest of the string; the token then ends
-// at dst + (stop - src), and the cursor is set. Entered by a jump: the calls
-// of the C library are made from here, and the loop that removed the escapes
-// keeps nothing across them.
-STRESEP_NOINLINE inline char *end_token(char **stringp, char *tok, char *dst, char *src,
-                                        char *stop) {
+// terminator, at end), moves to dst with the rest of the string; the token
+// then ends at dst + (stop - src), and the cursor is set.
+inline char *end_token(char **stringp, char *tok, char *dst, char *src, char *stop, char *end) {
   const size_t n = static_cast<size_t>(stop - src);
-  if (*stop == '\0') {
+  move_to_end(dst, src, static_cast<size_t>(end - src));
+  if (stop == end) {
     *stringp = nullptr;
-    move_to_end(dst, src, n);
     return tok;
   }
-  *stringp = dst + n + 1;
-  move_to_end(dst, src, n + 1 + strlen(stop + 1));
   // Written after the move: before it, the move's wide loads would wait on
   // the byte store.
   dst[n] = '\0';
+  *stringp = dst + n + 1;
   return tok;
 }
 

@@ -46,10 +46,13 @@ inline void copy_down(char *dst, const char *src, size_t n) {
 
 // The token holds an escape at r, and its bytes before r are in place. known
 // is what the scan that found it knew of the bytes past it (Scan::known()).
-// Apart from the split: the calls without an escape keep no register for it.
+// The rest of the string is measured first, once: its move needs its length,
+// and the scan then searches bytes known to lie in the string, with no call
+// to the C library where it has a search of its own for them.
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 char *known) {
+  char *const end = r + 1 + strlen(r + 1);
   const char esc = *r;
   Scan scan(delim, esc, known);
   char *w = r; // where the token's next byte goes
@@ -59,14 +62,15 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
     *w++ = literal;
     if (literal == '\0') {
       // A trailing escape, of the terminator at r + 1.
-      clear(w, r + 1);
       *stringp = nullptr;
+      if (w != end)
+        clear(w, end);
       return tok;
     }
     r += 2;
-    char *const stop = scan.find(r);
+    char *const stop = scan.find(r, end);
     if (*stop != esc)
-      return end_token(stringp, tok, w, r, stop);
+      return end_token(stringp, tok, w, r, stop, end);
     const size_t n = static_cast<size_t>(stop - r);
     copy_down(w, r, n);
     w += n;

@@ -32,8 +32,9 @@ public:
     space_ = byte_of(' ') <= high_ && is_stop(byte_of(' ')) ? 256 : ' ';
   }
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p.
-  char *find(char *p) const {
+  // The first stop (a delimiter, the escape or the terminator) at or after p;
+  // the terminator's place, where given, is not needed.
+  char *find(char *p, char * /*end*/ = nullptr) const {
     if (inline_) {
       unsigned compared = 0;
       p = skip(p, high_, space_,

@@ -160,33 +160,31 @@ public:
     high_ = max_of(max_of(byte_of(d0_), byte_of(d1_)), max_of(byte_of(d2_), byte_of(esc)));
   }
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p.
-  char *find(char *p) {
+  // The first stop (a delimiter, the escape or the terminator) at or after p;
+  // end, where given, is the terminator. Always inlined: the split's own
+  // search, which unescape.hpp's use would otherwise turn into a call.
+  STRESEP_ALWAYS_INLINE char *find(char *p, char *end = nullptr) {
     if constexpr (kOne) {
       // One search for the delimiter, whether the escape is set or not.
       // (Written as two, GCC 12 hoisted the call out of the escape's branch
       // and left the other: two calls a token without an escape.)
+      if (end != nullptr) {
+        if (char *const s = lanes::find_near(p, end, d0_, esc_))
+          return s;
+        p += lanes::kNear;
+      }
       // The delimiter is kept past an escape: each escape's search then ends
       // at the next, and a token costs its length whatever its escapes.
-      if (next_delim_ == nullptr || next_delim_ < p) {
-        if (next_delim_ != nullptr) {
-          // Past an escaped delimiter.
-          char *const s = find_near(p, d0_, esc_);
-          if (s != nullptr) {
-            if (*s != esc_)
-              next_delim_ = s;
-            return s;
-          }
-          p += kNearBytes;
-        }
+      if (next_delim_ == nullptr || next_delim_ < p)
         next_delim_ = find_byte_or_end(p, d0_);
-      }
       if (esc_ == '\0')
         return next_delim_;
       return lanes::find<kShortWords>(p, next_delim_, esc_);
     } else {
       if (!inline_)
         return find_many(p);
+      if (end != nullptr)
+        return LaneStops<4>{{d0_, d1_, d2_, esc_}}.first_in(p, end, p);
       STRESEP_UNROLL(16)
       for (size_t i = 0; i < kInlineBytes; ++i, ++p)
         if (is_stop(*p))

@@ -43,11 +43,17 @@ public:
   LibcSearchScan(const char *delim, char esc, char *known)
       : delim_(delim), esc_(esc), next_delim_(known) {}
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p.
-  STRESEP_ALWAYS_INLINE char *find(char *p) {
+  // The first stop (a delimiter, the escape or the terminator) at or after p;
+  // end, where given, is the terminator.
+  STRESEP_ALWAYS_INLINE char *find(char *p, char *end = nullptr) {
     const char esc = esc_;
     if (esc == '\0')
       return find_delim(p);
+    if (kOne && end != nullptr) {
+      if (char *const s = lanes::find_near(p, end, delim_[0], esc))
+        return s;
+      p += lanes::kNear;
+    }
     if (!kOne) {
       const char d0 = delim_[0];
       if (d0 == '\0') [[unlikely]]
@@ -85,19 +91,8 @@ private:
   // delimiter and the escape is the stop either way, and the core takes it for
   // an escape.
   STRESEP_ALWAYS_INLINE char *find_in_two_passes_inline(char *p) {
-    if (next_delim_ == nullptr || next_delim_ < p) {
-      if (kOne && next_delim_ != nullptr) {
-        // Past an escaped delimiter.
-        char *const s = find_near(p, delim_[0], esc_);
-        if (s != nullptr) {
-          if (*s != esc_)
-            next_delim_ = s;
-          return s;
-        }
-        p += kNearBytes;
-      }
+    if (next_delim_ == nullptr || next_delim_ < p)
       next_delim_ = find_delim(p);
-    }
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
       return lanes::find<kShortWords>(p, p + n, esc_);

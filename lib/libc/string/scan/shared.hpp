@@ -52,21 +52,6 @@ inline char *find_byte_or_end(char *p, char c) {
 #endif
 }
 
-// Past an escaped delimiter, the next stop most often lies a few bytes on
-// (a field with an escaped delimiter in it): a scan with one delimiter, d,
-// tests up to kNearBytes bytes from p inline before it calls the C library.
-// The first stop among them, or null where they hold none.
-constexpr size_t kNearBytes = 16;
-inline char *find_near(char *p, char d, char esc) {
-  const unsigned high = max_of(byte_of(d), byte_of(esc));
-  for (size_t i = 0; i < kNearBytes; ++i) {
-    const unsigned c = byte_of(p[i]);
-    if (c <= high && (c == byte_of(d) || c == byte_of(esc) || c == 0))
-      return p + i;
-  }
-  return nullptr;
-}
-
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
 // load reads bytes that the caller has bounded, never past them. Vector
@@ -312,6 +297,74 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   marks16(d, q - 32, s);
   marks16(e, q - 16, s);
   return any_of((a | b) | (d | e)) == 0 ? q : first_of(p, q, static_cast<unsigned char>(c));
+}
+
+// The first byte a or b in [p, q), or q, where q is the terminator: every
+// byte of the span and q lie in the string. 16 bytes at a time, the last 16
+// those that end at q; under 16, the first and last 8 or 4, overlapping; under
+// 4, a byte at a time. The stop most often lies among the first bytes.
+STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b) {
+  if (q - p >= 16) {
+    Bytes sa = {};
+    Bytes sb = {};
+    sa += static_cast<unsigned char>(a);
+    sb += static_cast<unsigned char>(b);
+    for (;;) {
+      Bytes v;
+      load(v, p);
+      const Bytes m = (v == sa) | (v == sb);
+      if (any(m))
+        return p + first(m);
+      p += 16;
+      if (q - p <= 16) {
+        if (p == q)
+          return q;
+        // The 16 bytes that end at q.
+        load(v, q - 16);
+        const Bytes n = (v == sa) | (v == sb);
+        return any(n) ? q - 16 + first(n) : q;
+      }
+    }
+  }
+  if (q - p >= 8) {
+    const Word x = marks8(p, a) | marks8(p, b);
+    if (x != 0)
+      return p + first(x);
+    const Word y = marks8(q - 8, a) | marks8(q - 8, b);
+    return y != 0 ? q - 8 + first(y) : q;
+  }
+  if (q - p >= 4) {
+    // The 4 bytes at p and the 4 that end at q, in one word.
+    uint32_t lo;
+    uint32_t hi;
+    memcpy(&lo, p, sizeof lo);
+    memcpy(&hi, q - 4, sizeof hi);
+    const bool little = std::endian::native == std::endian::little;
+    const Word w = little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi;
+    const Word k = marks(w, a) | marks(w, b);
+    if (k == 0)
+      return q;
+    // Byte i of the word lies at p + i, or at q - 8 + i past the first 4.
+    const unsigned i = first(k);
+    return i < 4 ? p + i : q - 8 + i;
+  }
+  for (; p < q; ++p)
+    if (*p == a || *p == b)
+      return p;
+  return q;
+}
+
+// The first byte a or b among the first kNear bytes from p, whose terminator
+// lies at end; or null where they hold none. Past an escape the next stop
+// most often lies among them (a field with an escaped delimiter in it): they
+// are searched here, in lanes, and the C library's wider search takes the
+// rest.
+constexpr ptrdiff_t kNear = 32;
+STRESEP_ALWAYS_INLINE inline char *find_near(char *p, char *end, char a, char b) {
+  if (end - p <= kNear)
+    return find_either(p, end, a, b);
+  char *const s = find_either(p, p + kNear, a, b);
+  return s != p + kNear ? s : nullptr;
 }
 
 } // namespace lanes
