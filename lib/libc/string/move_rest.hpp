@@ -59,8 +59,8 @@ inline uint32_t move_word_down(char *p, uint32_t word) {
 // Moves the string at dst + 1, through its terminator at end, to dst: whole
 // words from dst's alignment on, four a round, each stored as soon as the
 // next is loaded; the bytes before and after one at a time. No load reads a
-// byte past end.
-inline void move_down_one(char *dst, const char *end) {
+// byte past end. Out of line: the rest's move is the one caller.
+STRESEP_NOINLINE inline void move_down_one(char *dst, const char *end) {
   if (end - dst >= 14) {
     // Up to 3 bytes, then at least two words.
     for (; reinterpret_cast<uintptr_t>(dst) % sizeof(uint32_t) != 0; ++dst)
@@ -124,8 +124,10 @@ inline void move_to_end(char *dst, char *src, size_t n) {
 
 // The token's last segment, from src up to its stop (a delimiter or the
 // terminator, at end), moves to dst with the rest of the string; the token
-// then ends at dst + (stop - src), and the cursor is set.
-inline char *end_token(char **stringp, char *tok, char *dst, char *src, char *stop, char *end) {
+// then ends at dst + (stop - src), and the cursor is set. Entered by a jump,
+// one copy for every scan's loop.
+STRESEP_NOINLINE inline char *end_token(char **stringp, char *tok, char *dst, char *src, char *stop,
+                                        char *end) {
   const size_t n = static_cast<size_t>(stop - src);
   move_to_end(dst, src, static_cast<size_t>(end - src));
   if (stop == end) {

@@ -20,8 +20,9 @@ namespace {
 
 // Copies the n bytes at src to dst, in front of it. Up to 16 bytes inline, as
 // two words that overlap (each load before the stores, which may reach its
-// bytes), reading only the n: a call's set-up costs more than such a copy.
-inline void copy_down(char *dst, const char *src, size_t n) {
+// bytes), reading only the n: a call of memmove costs more than such a copy.
+// Out of line, one copy for every scan's loop.
+STRESEP_NOINLINE inline void copy_down(char *dst, const char *src, size_t n) {
   if (n > 16) {
     memmove(dst, src, n);
   } else if (n >= 8) {
@@ -53,29 +54,31 @@ template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 char *known) {
   char *const end = r + 1 + strlen(r + 1);
+  STRESEP_ASSUME(end != nullptr); // (which spares the scan its search without end)
   const char esc = *r;
   Scan scan(delim, esc, known);
   char *w = r; // where the token's next byte goes
+  char *stop;
   for (;;) {
     // r is at an escape: keep the byte after it, whatever it is.
     const char literal = r[1];
     *w++ = literal;
     if (literal == '\0') {
-      // A trailing escape, of the terminator at r + 1.
-      *stringp = nullptr;
-      if (w != end)
-        clear(w, end);
-      return tok;
+      // A trailing escape, of the terminator: the token ends there.
+      r = end;
+      stop = end;
+      break;
     }
     r += 2;
-    char *const stop = scan.find(r, end);
+    stop = scan.find(r, end);
     if (*stop != esc)
-      return end_token(stringp, tok, w, r, stop, end);
+      break;
     const size_t n = static_cast<size_t>(stop - r);
     copy_down(w, r, n);
     w += n;
     r = stop;
   }
+  return end_token(stringp, tok, w, r, stop, end);
 }
 
 } // namespace

@@ -15,6 +15,60 @@
 namespace stresep_internal {
 namespace {
 
+// What the scan does whatever delim holds: the loop over the bytes, and the
+// search with a table of the stops, one copy for both kinds of delim.
+struct ByteTable {
+  // Whether the loops pass over c at once: c is above `high`, the highest
+  // stop (letters, most text), or is a space that is not a stop, the commonest
+  // of the bytes below; `space` is ' ', or 256 when a space is a stop. Such a
+  // byte takes three instructions on PowerPC, a space two more.
+  static bool passes(unsigned c, unsigned high, unsigned space) {
+    if (c > high) [[likely]]
+      return true;
+    if (c == space) [[likely]]
+      return true;
+    return false;
+  }
+
+  // The first byte at or after p that the loops do not pass over and that
+  // `stop` holds.
+  template <class Stop>
+  static char *skip(char *p, unsigned high, unsigned space, Stop stop) {
+    unsigned c = byte_of(*p);
+    while (passes(c, high, space) || !stop(c))
+      c = byte_of(*++p);
+    return p;
+  }
+
+  // The first stop at or after p, with a table of the stops in delim and esc,
+  // the highest of which is high.
+  STRESEP_NOINLINE static char *find_in_table(char *p, const char *delim, char esc, unsigned high) {
+    alignas(16) unsigned char table[256];
+    // Most stops are punctuation: a table of 64 bytes is cleared in a few
+    // stores, which the compiler writes out for 32 bytes at a time (64 at
+    // once would be a call).
+    if (high < 64) {
+      memset(table, 0, 32);
+      memset(table + 32, 0, 32);
+    } else
+      memset(table, 0, sizeof table);
+    // delim's terminator marks NUL.
+    for (const char *d = delim;; ++d) {
+      table[byte_of(*d)] = 1;
+      if (*d == '\0')
+        break;
+    }
+    table[byte_of(esc)] = 1;
+    return skip_in_table(p, high, table[byte_of(' ')] != 0 ? 256 : ' ', table);
+  }
+  // Kept apart so that the table's address stays in a register: one indexed
+  // load per byte.
+  STRESEP_NOINLINE static char *skip_in_table(char *p, unsigned high, unsigned space,
+                                              const unsigned char *table) {
+    return skip(p, high, space, [&](unsigned c) { return table[c] != 0; });
+  }
+};
+
 template <bool kOne>
 class ByteLoopScan {
 public:
@@ -37,8 +91,8 @@ public:
   char *find(char *p, char * /*end*/ = nullptr) const {
     if (inline_) {
       unsigned compared = 0;
-      p = skip(p, high_, space_,
-               [&](unsigned c) { return is_stop(c) || ++compared == kComparedBytes; });
+      p = ByteTable::skip(p, high_, space_,
+                          [&](unsigned c) { return is_stop(c) || ++compared == kComparedBytes; });
       if (compared < kComparedBytes)
         return p;
     }
@@ -72,64 +126,16 @@ private:
     return !kOne && (c == d1 || c == d2);
   }
 
-  // Whether the loops pass over c at once: c is above `high`, the highest
-  // stop (letters, most text), or is a space that is not a stop, the commonest
-  // of the bytes below; `space` is ' ', or 256 when a space is a stop. Such a
-  // byte takes three instructions on PowerPC, a space two more.
-  static bool passes(unsigned c, unsigned high, unsigned space) {
-    if (c > high) [[likely]]
-      return true;
-    if (c == space) [[likely]]
-      return true;
-    return false;
-  }
-
-  // The first byte at or after p that the loops do not pass over and that
-  // `stop` holds.
-  template <class Stop>
-  static char *skip(char *p, unsigned high, unsigned space, Stop stop) {
-    unsigned c = byte_of(*p);
-    while (passes(c, high, space) || !stop(c))
-      c = byte_of(*++p);
-    return p;
-  }
-
   // The first stop at or after p, found with a table of the stops that covers
   // the bytes up to the highest one.
   char *find_in_table(char *p) const {
     if (inline_)
-      return find_in_table(p, delim_, esc_, high_);
+      return ByteTable::find_in_table(p, delim_, esc_, high_);
     unsigned high = byte_of(esc_);
     for (const char *d = delim_; *d != '\0'; ++d)
       high = max_of(high, byte_of(*d));
-    return find_in_table(p, delim_, esc_, high);
+    return ByteTable::find_in_table(p, delim_, esc_, high);
   }
-  STRESEP_NOINLINE static char *find_in_table(char *p, const char *delim, char esc, unsigned high) {
-    alignas(16) unsigned char table[256];
-    // Most stops are punctuation: a table of 64 bytes is cleared in a few
-    // stores, which the compiler writes out for 32 bytes at a time (64 at
-    // once would be a call).
-    if (high < 64) {
-      memset(table, 0, 32);
-      memset(table + 32, 0, 32);
-    } else
-      memset(table, 0, sizeof table);
-    // delim's terminator marks NUL.
-    for (const char *d = delim;; ++d) {
-      table[byte_of(*d)] = 1;
-      if (*d == '\0')
-        break;
-    }
-    table[byte_of(esc)] = 1;
-    return skip_in_table(p, high, table[byte_of(' ')] != 0 ? 256 : ' ', table);
-  }
-  // Kept apart so that the table's address stays in a register: one indexed
-  // load per byte.
-  STRESEP_NOINLINE static char *skip_in_table(char *p, unsigned high, unsigned space,
-                                              const unsigned char *table) {
-    return skip(p, high, space, [&](unsigned c) { return table[c] != 0; });
-  }
-
   const char *delim_;
   char esc_;
   char d0_, d1_, d2_; // the first delimiters, NUL past the end of delim

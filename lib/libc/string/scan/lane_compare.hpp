@@ -171,7 +171,7 @@ public:
       if (end != nullptr) {
         if (char *const s = lanes::find_near(p, end, d0_, esc_))
           return s;
-        p += lanes::kNear;
+        return find_past_near(p + lanes::kNear);
       }
       // The delimiter is kept past an escape: each escape's search then ends
       // at the next, and a token costs its length whatever its escapes.
@@ -183,8 +183,8 @@ public:
     } else {
       if (!inline_)
         return find_many(p);
-      if (end != nullptr)
-        return LaneStops<4>{{d0_, d1_, d2_, esc_}}.first_in(p, end, p);
+      if (end != nullptr) // (past an escape: the windows at once)
+        return find_in_windows(p, d0_, d1_, d2_, esc_);
       STRESEP_UNROLL(16)
       for (size_t i = 0; i < kInlineBytes; ++i, ++p)
         if (is_stop(*p))
@@ -216,6 +216,12 @@ private:
     if (!kOne && (b == byte_of(d1_) || b == byte_of(d2_)))
       return true;
     return b == 0;
+  }
+
+  // The same search as find()'s without end, from past the bytes that
+  // lanes::find_near searched: out of line, one copy for every escape.
+  STRESEP_NOINLINE char *find_past_near(char *p) {
+    return find(p);
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.

@@ -52,7 +52,7 @@ public:
     if (kOne && end != nullptr) {
       if (char *const s = lanes::find_near(p, end, delim_[0], esc))
         return s;
-      p += lanes::kNear;
+      return find_past_near(p + lanes::kNear);
     }
     if (!kOne) {
       const char d0 = delim_[0];
@@ -85,6 +85,10 @@ private:
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
+
+  // The same search as find()'s without end, from past the bytes that
+  // lanes::find_near searched: out of line, one copy for every escape.
+  STRESEP_NOINLINE char *find_past_near(char *p) { return find_in_two_passes_inline(p); }
 
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a

@@ -361,10 +361,9 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
 // rest.
 constexpr ptrdiff_t kNear = 32;
 STRESEP_ALWAYS_INLINE inline char *find_near(char *p, char *end, char a, char b) {
-  if (end - p <= kNear)
-    return find_either(p, end, a, b);
-  char *const s = find_either(p, p + kNear, a, b);
-  return s != p + kNear ? s : nullptr;
+  char *const q = end - p <= kNear ? end : p + kNear;
+  char *const s = find_either(p, q, a, b);
+  return s != q || q == end ? s : nullptr;
 }
 
 } // namespace lanes
