@@ -52,7 +52,7 @@ STRESEP_NOINLINE inline void copy_down(char *dst, const char *src, size_t n) {
 // to the C library where it has a search of its own for them.
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
-                                char *known) {
+                                char *known) { // NOLINT(readability-non-const-parameter)
   char *const end = r + 1 + strlen(r + 1);
   STRESEP_ASSUME(end != nullptr); // (which spares the scan its search without end)
   const char esc = *r;
