@@ -124,10 +124,9 @@ inline void move_to_end(char *dst, char *src, size_t n) {
 
 // The token's last segment, from src up to its stop (a delimiter or the
 // terminator, at end), moves to dst with the rest of the string; the token
-// then ends at dst + (stop - src), and the cursor is set. Entered by a jump,
-// one copy for every scan's loop.
-STRESEP_NOINLINE inline char *end_token(char **stringp, char *tok, char *dst, char *src,
-                                        const char *stop, char *end) {
+// then ends at dst + (stop - src), and the cursor is set.
+inline char *end_token(char **stringp, char *tok, char *dst, char *src, const char *stop,
+                       char *end) {
   const size_t n = static_cast<size_t>(stop - src);
   move_to_end(dst, src, static_cast<size_t>(end - src));
   if (stop == end) {

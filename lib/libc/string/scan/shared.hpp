@@ -77,31 +77,24 @@ inline void marks16(Bytes &m, const char *p, const Bytes &s) {
   load(v, p);
   m = v == s;
 }
-// The lanes of w equal to c.
-inline Word marks(Word w, char c) {
-  Bytes8 v;
-  memcpy(&v, &w, sizeof v);
-  const Bytes8 m = v == static_cast<unsigned char>(c);
-  memcpy(&w, &m, sizeof w);
-  return w;
+// The lanes equal to c (not NUL) among the 8 bytes of lo and the 8 of hi, in
+// m. In 16-byte lanes, which every compiler keeps in vector registers (GCC 11
+// takes 8-byte vectors apart a byte at a time on x86-64).
+inline void marks(Bytes &m, Word lo, Word hi, char c) {
+  const Halves h = {lo, hi};
+  m = reinterpret_cast<Bytes>(h) == static_cast<unsigned char>(c);
 }
-// The lanes of the 8 bytes at p equal to c.
+// The lanes of w equal to c (not NUL).
+inline Word marks(Word w, char c) {
+  Bytes m;
+  marks(m, w, 0, c);
+  return reinterpret_cast<Halves>(m)[0];
+}
+// The lanes of the 8 bytes at p equal to c (not NUL).
 inline Word marks8(const char *p, char c) {
   Word w;
   memcpy(&w, p, sizeof w);
   return marks(w, c);
-}
-// The same, as a vector.
-inline void marks8(Bytes8 &m, const char *p, char c) {
-  Bytes8 v;
-  memcpy(&v, p, sizeof v);
-  m = v == static_cast<unsigned char>(c);
-}
-// The lanes of m as a word.
-inline Word word(const Bytes8 &m) {
-  Word w;
-  memcpy(&w, &m, sizeof w);
-  return w;
 }
 
 // Whether a lane of m (each all ones or zero) is set: both halves folded into
@@ -196,15 +189,6 @@ constexpr bool kCheapSplat = true;
 #else
 constexpr bool kCheapSplat = false;
 #endif
-// Whether the marks of two words are joined in vector lanes, with one move
-// out (x86-64: one instruction fewer than two moves), or moved out each:
-// GCC joins them in lanes itself on aarch64, where the join written out lays
-// out the shortest spans with a jump more.
-#ifdef __aarch64__
-constexpr bool kJoinInLanes = false;
-#else
-constexpr bool kJoinInLanes = true;
-#endif
 
 // The first byte c (not NUL) in the span [p, q), or q. Its bytes lie in the
 // string, and so does the one at q, a delimiter or the terminator, which the
@@ -252,30 +236,26 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   }
   if (n <= 16) {
     // The 8 bytes at p and the 8 before q.
-    if (!kShortWords && n > 8) {
-      const Word a = marks8(p, c);
-      if (a != 0)
-        return p + first(a);
-    }
-    const Word b = marks8(q - 8, c);
-    if (!kShortWords)
+    if (!kShortWords) {
+      if (n > 8) {
+        const Word a = marks8(p, c);
+        if (a != 0)
+          return p + first(a);
+      }
+      const Word b = marks8(q - 8, c);
       return b != 0 ? q - 8 + first(b) : q;
-    if constexpr (kJoinInLanes) {
-      Bytes8 ma;
-      Bytes8 mb;
-      marks8(ma, p, c);
-      marks8(mb, q - 8, c);
-      const Word both = word(ma | mb);
-      if (both == 0)
-        return q;
-      // Where the first 8 hold none, both is the last 8's.
-      const Word a = word(ma);
-      return a != 0 ? p + first(a) : q - 8 + first(both);
     }
-    const Word a = marks8(p, c);
-    if ((a | b) == 0)
+    // Both in one vector, one test.
+    Word lo;
+    Word hi;
+    memcpy(&lo, p, sizeof lo);
+    memcpy(&hi, q - 8, sizeof hi);
+    Bytes m;
+    marks(m, lo, hi, c);
+    if (!any(m))
       return q;
-    return a != 0 ? p + first(a) : q - 8 + first(b);
+    const Halves h = reinterpret_cast<Halves>(m);
+    return h[0] != 0 ? p + first(h[0]) : q - 8 + first(h[1]);
   }
   Bytes s = {};
   s += static_cast<unsigned char>(c);
