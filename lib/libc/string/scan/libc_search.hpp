@@ -62,6 +62,11 @@ public:
       const char d1 = delim_[1];
       const char d2 = delim_[2];
       if (d2 == '\0' || delim_[3] == '\0') [[likely]] {
+        if (end != nullptr) {
+          if (char *const s = find_near(p, end, d0, d1, d2, esc))
+            return s;
+          p += kNearBytes;
+        }
         // Two or three delimiters: one strcspn over them and the escape. The
         // set is stored at once, in one store of two words, here where
         // strcspn reads it: its 16-byte load of the set would wait for

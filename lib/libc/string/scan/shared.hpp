@@ -348,6 +348,20 @@ STRESEP_ALWAYS_INLINE inline char *find_near(char *p, char *end, char a, char b)
 
 } // namespace lanes
 
+// The same as lanes::find_near for two or three delimiters d0, d1, d2 (NUL
+// for none) and the escape e, over the first kNearBytes: a byte at a time, a
+// few instructions where lanes for four stops would take a kilobyte.
+constexpr ptrdiff_t kNearBytes = 16;
+inline char *find_near(char *p, char *end, char d0, char d1, char d2, char e) {
+  const ptrdiff_t n = end - p < kNearBytes ? end - p : kNearBytes;
+  for (ptrdiff_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (c == d0 || c == d1 || c == d2 || c == e)
+      return p + i;
+  }
+  return n == end - p ? end : nullptr;
+}
+
 #endif
 
 } // namespace
