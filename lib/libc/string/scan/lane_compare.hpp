@@ -171,7 +171,9 @@ public:
       if (end != nullptr) {
         if (char *const s = lanes::find_near(p, end, d0_, esc_))
           return s;
-        return find_past_near(p + lanes::kNear);
+        const Found f = find_past_near(p + lanes::kNear, d0_, esc_, next_delim_);
+        next_delim_ = f.delim;
+        return f.stop;
       }
       // The delimiter is kept past an escape: each escape's search then ends
       // at the next, and a token costs its length whatever its escapes.
@@ -218,10 +220,19 @@ private:
     return b == 0;
   }
 
-  // The same search as find()'s without end, from past the bytes that
-  // lanes::find_near searched: out of line, one copy for every escape.
-  STRESEP_NOINLINE char *find_past_near(char *p) {
-    return find(p);
+  // With one delimiter, the same search as find()'s without end, from past
+  // the bytes that lanes::find_near searched (known: the delimiter already
+  // found, if any). Out of line, one copy for every escape, and given values,
+  // so that the scan stays in registers.
+  struct Found {
+    char *stop;  // the first stop
+    char *delim; // the first delimiter or terminator
+  };
+  STRESEP_NOINLINE static Found
+  find_past_near(char *p, char d0, char esc,
+                 char *known) { // NOLINT(readability-non-const-parameter)
+    char *const q = known != nullptr && known >= p ? known : find_byte_or_end(p, d0);
+    return {lanes::find<kShortWords>(p, q, esc), q};
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.

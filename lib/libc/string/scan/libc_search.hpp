@@ -52,7 +52,10 @@ public:
     if (kOne && end != nullptr) {
       if (char *const s = lanes::find_near(p, end, delim_[0], esc))
         return s;
-      return find_past_near(p + lanes::kNear);
+      // Past them, as without end, out of line.
+      const Found f = find_in_two_passes(p + lanes::kNear, delim_, esc_, next_delim_);
+      next_delim_ = f.delim;
+      return f.stop;
     }
     if (!kOne) {
       const char d0 = delim_[0];
@@ -91,10 +94,6 @@ private:
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
 
-  // The same search as find()'s without end, from past the bytes that
-  // lanes::find_near searched: out of line, one copy for every escape.
-  STRESEP_NOINLINE char *find_past_near(char *p) { return find_in_two_passes_inline(p); }
-
   // One delimiter (strchrnul beats strcspn), or more than three: the
   // delimiter first, then the escape before it. A byte that is both a
   // delimiter and the escape is the stop either way, and the core takes it for
@@ -112,10 +111,10 @@ private:
     next_delim_ = f.delim;
     return f.stop;
   }
-  // The same, for more than three delimiters: out of line, so that the calls
-  // with fewer save fewer registers, and given values, so that they keep
-  // their scan in registers. known is the delimiter already found, if any,
-  // and becomes the scan's (not const) next_delim_.
+  // The same, for more than three delimiters, and past the first bytes after
+  // an escape: out of line, so that the calls with fewer save fewer registers,
+  // and given values, so that they keep their scan in registers. known is the delimiter already
+  // found, if any, and becomes the scan's (not const) next_delim_.
   struct Found {
     char *stop;  // the first stop
     char *delim; // the first delimiter or terminator, or null if not known
