@@ -18,11 +18,12 @@
 namespace stresep_internal {
 namespace {
 
-// Copies the n bytes at src to dst, in front of it. Up to 16 bytes inline, as
-// two words that overlap (each load before the stores, which may reach its
-// bytes), reading only the n: a call of memmove costs more than such a copy.
-// Out of line, one copy for every scan's loop.
-STRESEP_NOINLINE inline void copy_down(char *dst, const char *src, size_t n) {
+// Copies the n bytes at src to dst, in front of it. Up to 16 bytes inline:
+// from 8 on as two words that overlap (each load before the stores, which
+// may reach its bytes), reading only the n, and so from 4 on; fewer a byte at
+// a time. A call of memmove costs more than such a copy, and the segments
+// between escapes are most often short.
+inline void copy_down(char *dst, const char *src, size_t n) {
   if (n > 16) {
     memmove(dst, src, n);
   } else if (n >= 8) {

@@ -52,8 +52,10 @@ public:
     if (kOne && end != nullptr) {
       if (char *const s = lanes::find_near(p, end, delim_[0], esc))
         return s;
-      // Past them, as without end, out of line.
-      const Found f = find_in_two_passes(p + lanes::kNear, delim_, esc_, next_delim_);
+      // Past them, as without end, out of line: the search of more than three
+      // delimiters, one copy for both (it takes one delimiter's strchrnul).
+      const auto f =
+          LibcSearchScan<false>::find_in_two_passes(p + lanes::kNear, delim_, esc_, next_delim_);
       next_delim_ = f.delim;
       return f.stop;
     }
@@ -90,6 +92,8 @@ public:
   char *known() const { return next_delim_; }
 
 private:
+  friend class LibcSearchScan<true>;
+
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
@@ -100,7 +104,7 @@ private:
   // an escape.
   STRESEP_ALWAYS_INLINE char *find_in_two_passes_inline(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
-      next_delim_ = find_delim(p);
+      next_delim_ = kOne || delim_[1] == '\0' ? find_byte_or_end(p, delim_[0]) : find_delim(p);
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
       return lanes::find<kShortWords>(p, p + n, esc_);
