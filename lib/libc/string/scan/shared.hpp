@@ -245,17 +245,11 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
       const Word b = marks8(q - 8, c);
       return b != 0 ? q - 8 + first(b) : q;
     }
-    // Both in one vector, one test.
-    Word lo;
-    Word hi;
-    memcpy(&lo, p, sizeof lo);
-    memcpy(&hi, q - 8, sizeof hi);
-    Bytes m;
-    marks(m, lo, hi, c);
-    if (!any(m))
+    const Word a = marks8(p, c);
+    const Word b = marks8(q - 8, c);
+    if ((a | b) == 0)
       return q;
-    const Halves h = reinterpret_cast<Halves>(m);
-    return h[0] != 0 ? p + first(h[0]) : q - 8 + first(h[1]);
+    return a != 0 ? p + first(a) : q - 8 + first(b);
   }
   Bytes s = {};
   s += static_cast<unsigned char>(c);
