@@ -7,17 +7,20 @@
 // towards the front, and the byte it exposes is kept without being tested; the
 // first untested byte found in delim (or the NUL) ends the token. That
 // definition costs a strlen of the whole rest on every call and a move of the
-// whole rest on every escape. This one reads only the token, compacts it as
-// it goes and moves the rest of the string once, after the token, and only
-// when it removed escapes. It touches no byte outside the string from the
-// cursor through its terminator, and never writes the terminator.
+// whole rest on every escape. This one reads only the token where it holds
+// no escape; at its first escape, it measures the rest of the string once,
+// moves each segment between escapes once, and the last with the rest in one
+// move (unescape.hpp). It touches no byte outside the string from the cursor
+// through its terminator, and never writes the terminator.
 //
 // A scan, Scan<kOne> (kOne: delim is one byte), has
 //   Scan(const char *delim, char esc, char *known)
 //                         esc is NUL for none; known is what known() gave for
 //                         the same token, or null
-//   char *find(char *p)   the first stop at or after p: a byte of delim, the
-//                         escape or the terminator
+//   char *find(char *p, char *end = nullptr)
+//                         the first stop at or after p: a byte of delim, the
+//                         escape or the terminator; end, where given, is the
+//                         terminator (unescape.hpp measures the rest first)
 //   char *known()         the first delimiter or terminator past the last
 //                         stop, where the scan found it, or null
 //   kEscapeApart          whether a call with an escape set goes to a
@@ -31,8 +34,13 @@
 #include "stresep_extensions.hpp"
 #include "unescape.hpp"
 
+#include <limits.h>
 #include <stddef.h>
 #include <string.h>
+
+// The words and lanes that the scans and the moves take bytes in hold 8 bits
+// a byte.
+static_assert(CHAR_BIT == 8, "bytes of 8 bits");
 
 namespace stresep_internal {
 namespace {

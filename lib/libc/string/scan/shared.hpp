@@ -11,7 +11,6 @@
 
 #include "../stresep_extensions.hpp"
 
-#include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -27,9 +26,6 @@
 #define STRESEP_USE_STRCHRNUL 0
 #endif
 #endif
-
-// The scans compare and move bytes as 8-bit lanes of words.
-static_assert(CHAR_BIT == 8, "a byte of 8 bits");
 
 namespace stresep_internal {
 namespace {
