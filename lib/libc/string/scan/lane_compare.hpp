@@ -175,13 +175,10 @@ public:
         next_delim_ = f.delim;
         return f.stop;
       }
-      // The delimiter is kept past an escape: each escape's search then ends
-      // at the next, and a token costs its length whatever its escapes.
-      if (next_delim_ == nullptr || next_delim_ < p)
-        next_delim_ = find_byte_or_end(p, d0_);
+      char *const q = find_byte_or_end(p, d0_);
       if (esc_ == '\0')
-        return next_delim_;
-      return lanes::find<kShortWords>(p, next_delim_, esc_);
+        return q;
+      return lanes::find<kShortWords>(p, q, esc_);
     } else {
       if (!inline_)
         return find_many(p);
