@@ -339,9 +339,11 @@ STRESEP_ALWAYS_INLINE inline char *find_near(char *p, char *end, char a, char b)
 } // namespace lanes
 
 // The same as lanes::find_near for two or three delimiters d0, d1, d2 (NUL
-// for none) and the escape e, over the first kNearBytes: a byte at a time, a
-// few instructions where lanes for four stops would take a kilobyte.
-constexpr ptrdiff_t kNearBytes = 16;
+// for none) and the escape e, over the first kNearBytes, a byte at a time: a
+// few instructions where lanes for four stops would take a kilobyte. Few
+// bytes: past them strcspn's call costs less than the loop (8 was measured
+// best over tokens of 4 to 256 bytes on x86-64).
+constexpr ptrdiff_t kNearBytes = 8;
 inline char *find_near(char *p, char *end, char d0, char d1, char d2, char e) {
   const ptrdiff_t n = end - p < kNearBytes ? end - p : kNearBytes;
   for (ptrdiff_t i = 0; i < n; ++i) {
