@@ -4,7 +4,7 @@
 // the terminator against an inaccessible page or on a read-only one, and the
 // first byte after an inaccessible page, so that a load past either end or a
 // store to the terminator faults.
-#include "scan/shared.hpp"
+#include "move_rest.hpp"
 
 #include "support/guarded_pages.hpp"
 

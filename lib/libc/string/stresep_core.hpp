@@ -7,44 +7,40 @@
 // towards the front, and the byte it exposes is kept without being tested; the
 // first untested byte found in delim (or the NUL) ends the token. That
 // definition costs a strlen of the whole rest on every call and a move of the
-// whole rest on every escape. This one reads only the token, compacts it as
-// it goes and moves the rest of the string once, after the token, and only
-// when it removed escapes. It touches no byte outside the string from the
-// cursor through its terminator, and never writes the terminator.
+// whole rest on every escape. This one reads only the token where it holds
+// no escape; at its first escape, it measures the rest of the string once,
+// moves each segment between escapes once, and the last with the rest in one
+// move (unescape.hpp). It touches no byte outside the string from the cursor
+// through its terminator, and never writes the terminator.
 //
 // A scan, Scan<kOne> (kOne: delim is one byte), has
-//   Scan(const char *delim, char esc, Ahead ahead)
-//                                      esc is NUL for none; ahead is what
-//                                      ahead() gave for the same token, or {}
-//   kEscapeApart                       whether a call with an escape set goes
-//                                      to a function of its own (fewer
-//                                      registers saved on a call without)
-//   static bool unescapes(const char *tok, const char *r, const char *delim,
-//                         Ahead ahead) and
-//   static char *unescape(char **stringp, char *tok, char *r, const char *delim)
-//                    (optional)        whether the scan removes the escapes
-//                                      itself, and the function that does, as
-//                                      unescape() below
-//   kEndRare (optional)                whether the terminator is the rarer
-//                                      stop, whose return is laid out apart
-//   Ahead ahead()                      what the scan found (past its last
-//                                      stop, or of delim) that the rest of the
-//                                      token's work can use
-//   char *find(char *p)                the first stop at or after p: a byte
-//                                      of delim, the escape or the terminator
-//   void copy_to_stop(char *&w, char *&r)
-//                                      the same from r, with esc set, copying
-//                                      the bytes before the stop to w, which
-//                                      is behind r; it may remove escapes on
-//                                      the way, as unescape() does
+//   Scan(const char *delim, char esc, char *known)
+//                         esc is NUL for none; known is what known() gave for
+//                         the same token, or null
+//   char *find(char *p, char *end = nullptr)
+//                         the first stop at or after p: a byte of delim, the
+//                         escape or the terminator; end, where given, is the
+//                         terminator (unescape.hpp measures the rest first)
+//   char *known()         the first delimiter or terminator past the last
+//                         stop, where the scan found it, or null
+//   kEscapeApart          whether a call with an escape set goes to a
+//                         function of its own (fewer registers saved on a
+//                         call without)
+//   kEndRare (optional)   whether the terminator is the rarer stop, whose
+//                         return is laid out apart
 #ifndef STRESEP_CORE_HPP
 #define STRESEP_CORE_HPP
 
-#include "scan/shared.hpp"
 #include "stresep_extensions.hpp"
+#include "unescape.hpp"
 
+#include <limits.h>
 #include <stddef.h>
 #include <string.h>
+
+// The words and lanes that the scans and the moves take bytes in hold 8 bits
+// a byte.
+static_assert(CHAR_BIT == 8, "bytes of 8 bits");
 
 namespace stresep_internal {
 namespace {
@@ -56,63 +52,6 @@ namespace {
 template <class PlainChar = char>
 constexpr char escape_byte(int esc) {
   return static_cast<int>(static_cast<PlainChar>(esc)) == esc ? static_cast<char>(esc) : '\0';
-}
-
-// Whether Scan removes a token's escapes itself, where its unescapes() says
-// so, with its unescape(), in place of the loop below: unescape() then only
-// jumps there, and the call to it, which the calls without an escape lay out
-// their registers around, stays as it is.
-template <class Scan>
-constexpr bool own_unescape = requires(const char *p, typename Scan::Ahead a) {
-  Scan::unescapes(p, p, p, a);
-};
-
-// The token holds an escape at r, and its bytes before r are in place. The
-// token is compacted in place from there: w is where its next byte goes, r the
-// next byte to read among the unchanged bytes ahead. `ahead` is what the scan
-// that found the escape knew of the bytes past it.
-template <class Scan>
-STRESEP_NOINLINE char *unescape_with_scan(char **stringp, char *tok, char *r, const char *delim,
-                                          typename Scan::Ahead ahead) {
-  const char esc = *r;
-  Scan scan(delim, esc, ahead);
-  char *w = r;
-  for (;;) {
-    // r is at an escape: keep the byte after it, whatever it is.
-    const char literal = r[1];
-    *w++ = literal;
-    if (literal == '\0') {
-      // A trailing escape, of the terminator at r + 1.
-      clear(w, r + 1);
-      *stringp = nullptr;
-      return tok;
-    }
-    r += 2;
-    scan.copy_to_stop(w, r);
-    if (*r == esc)
-      continue;
-    if (*r == '\0') {
-      clear(w, r);
-      *stringp = nullptr;
-    } else {
-      // The delimiter's place moves to w, and the rest of the string with it.
-      *w = '\0';
-      move_rest(w + 1, r + 1);
-      *stringp = w + 1;
-    }
-    return tok;
-  }
-}
-
-// The same, where the scan's own unescape() may take it. Apart from the loop,
-// whose registers would otherwise be saved before the test.
-template <class Scan>
-STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
-                                typename Scan::Ahead ahead) {
-  if constexpr (own_unescape<Scan>)
-    if (Scan::unescapes(tok, r, delim, ahead))
-      return Scan::unescape(stringp, tok, r, delim);
-  return unescape_with_scan<Scan>(stringp, tok, r, delim, ahead);
 }
 
 // Whether Scan has kEndRare set: its stop is most often a delimiter, and the
@@ -132,7 +71,7 @@ char *split(char **stringp, char *tok, const char *delim, char e) {
   if (end_rare<Scan> ? STRESEP_RARELY(at_end) : at_end) {
     *stringp = nullptr;
   } else if (kEscape && *stop == e) [[unlikely]] {
-    return unescape<Scan>(stringp, tok, stop, delim, scan.ahead());
+    return unescape<Scan>(stringp, tok, stop, delim, scan.known());
   } else {
     *stop = '\0';
     *stringp = stop + 1;

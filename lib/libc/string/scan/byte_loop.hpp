@@ -15,87 +15,9 @@
 namespace stresep_internal {
 namespace {
 
-template <bool kOne>
-class ByteLoopScan {
-public:
-  // Whether delim holds at most three delimiters (unescapes() below), which
-  // the scan has found out already.
-  using Ahead = bool;
-
-  // Both kinds of call in one function: on PowerPC, apart, the calls with an
-  // escape cost more than the calls without one save.
-  static constexpr bool kEscapeApart = false;
-
-  ByteLoopScan(const char *delim, char esc, Ahead /*ahead*/) : delim_(delim), esc_(esc) {
-    d0_ = delim[0];
-    d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
-    d2_ = d1_ != '\0' ? delim[2] : '\0';
-    inline_ = kOne || d2_ == '\0' || delim[3] == '\0';
-    high_ = max_of(max_of(byte_of(d0_), byte_of(d1_)), max_of(byte_of(d2_), byte_of(esc)));
-    lowest_ = min_of(min_of(non_nul(d0_), non_nul(d1_)), min_of(non_nul(d2_), non_nul(esc)));
-    space_ = byte_of(' ') <= high_ && is_stop(byte_of(' ')) ? 256 : ' ';
-  }
-
-  // The first stop (a delimiter, the escape or the terminator) at or after p.
-  char *find(char *p) const {
-    if (inline_) {
-      unsigned compared = 0;
-      p = skip(p, high_, space_,
-               [&](unsigned c) { return is_stop(c) || ++compared == kComparedBytes; });
-      if (compared < kComparedBytes)
-        return p;
-    }
-    return find_in_table(p);
-  }
-
-  Ahead ahead() const { return inline_; }
-
-  // With up to three delimiters, unescape_few removes a token's escapes and
-  // moves the rest of the string, which the core's unescape() jumps to.
-  // `few` is ahead(): delim is not read again.
-  static bool unescapes(const char * /*tok*/, const char * /*r*/, const char * /*delim*/,
-                        Ahead few) {
-    return kOne || few;
-  }
-  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    return unescape_few<kOne, kByteLoopRestBytes, true>(stringp, tok, r, delim);
-  }
-
-  // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set. Only past three
-  // delimiters (unescape_few removes the escapes with fewer): the table.
-  void copy_to_stop(char *&w, char *&r) const {
-    char *const stop = find_in_table(r);
-    const size_t n = static_cast<size_t>(stop - r);
-    memmove(w, r, n);
-    w += n;
-    r = stop;
-  }
-
-private:
-  // Bytes compared with each stop before building the table.
-  static constexpr unsigned kComparedBytes = 4;
-
-  static constexpr unsigned min_of(unsigned a, unsigned b) { return a < b ? a : b; }
-  // c as a stop's value, or 256 for NUL, which is no stop of the inline set.
-  static constexpr unsigned non_nul(char c) { return c != '\0' ? byte_of(c) : 256; }
-
-  // Whether c, no higher than the highest stop, is a stop. Below the lowest
-  // stop other than NUL, only NUL is; past it, c is not NUL. The escape is
-  // tested first: past an escape, the next stop is most often another.
-  bool is_stop(unsigned c) const {
-    return is_stop(c, lowest_, byte_of(esc_), byte_of(d0_), byte_of(d1_), byte_of(d2_));
-  }
-  // The same, with the stops as values.
-  static bool is_stop(unsigned c, unsigned lowest, unsigned esc, unsigned d0, unsigned d1,
-                      unsigned d2) {
-    if (c < lowest)
-      return c == 0;
-    if (c == esc || c == d0)
-      return true;
-    return !kOne && (c == d1 || c == d2);
-  }
-
+// What the scan does whatever delim holds: the loop over the bytes, and the
+// search with a table of the stops, one copy for both kinds of delim.
+struct ByteTable {
   // Whether the loops pass over c at once: c is above `high`, the highest
   // stop (letters, most text), or is a space that is not a stop, the commonest
   // of the bytes below; `space` is ' ', or 256 when a space is a stop. Such a
@@ -118,16 +40,8 @@ private:
     return p;
   }
 
-  // The first stop at or after p, found with a table of the stops that covers
-  // the bytes up to the highest one.
-  char *find_in_table(char *p) const {
-    if (inline_)
-      return find_in_table(p, delim_, esc_, high_);
-    unsigned high = byte_of(esc_);
-    for (const char *d = delim_; *d != '\0'; ++d)
-      high = max_of(high, byte_of(*d));
-    return find_in_table(p, delim_, esc_, high);
-  }
+  // The first stop at or after p, with a table of the stops in delim and esc,
+  // the highest of which is high.
   STRESEP_NOINLINE static char *find_in_table(char *p, const char *delim, char esc, unsigned high) {
     alignas(16) unsigned char table[256];
     // Most stops are punctuation: a table of 64 bytes is cleared in a few
@@ -153,7 +67,75 @@ private:
                                               const unsigned char *table) {
     return skip(p, high, space, [&](unsigned c) { return table[c] != 0; });
   }
+};
 
+template <bool kOne>
+class ByteLoopScan {
+public:
+  // Both kinds of call in one function: on PowerPC, apart, the calls with an
+  // escape cost more than the calls without one save.
+  static constexpr bool kEscapeApart = false;
+
+  ByteLoopScan(const char *delim, char esc, char * /*known*/) : delim_(delim), esc_(esc) {
+    d0_ = delim[0];
+    d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
+    d2_ = d1_ != '\0' ? delim[2] : '\0';
+    inline_ = kOne || d2_ == '\0' || delim[3] == '\0';
+    high_ = max_of(max_of(byte_of(d0_), byte_of(d1_)), max_of(byte_of(d2_), byte_of(esc)));
+    lowest_ = min_of(min_of(non_nul(d0_), non_nul(d1_)), min_of(non_nul(d2_), non_nul(esc)));
+    space_ = byte_of(' ') <= high_ && is_stop(byte_of(' ')) ? 256 : ' ';
+  }
+
+  // The first stop (a delimiter, the escape or the terminator) at or after p;
+  // the terminator's place, where given, is not needed.
+  char *find(char *p, char * /*end*/ = nullptr) const {
+    if (inline_) {
+      unsigned compared = 0;
+      p = ByteTable::skip(p, high_, space_,
+                          [&](unsigned c) { return is_stop(c) || ++compared == kComparedBytes; });
+      if (compared < kComparedBytes)
+        return p;
+    }
+    return find_in_table(p);
+  }
+
+  // Nothing is found ahead of the stop.
+  static char *known() { return nullptr; }
+
+private:
+  // Bytes compared with each stop before building the table.
+  static constexpr unsigned kComparedBytes = 4;
+
+  static constexpr unsigned min_of(unsigned a, unsigned b) { return a < b ? a : b; }
+  // c as a stop's value, or 256 for NUL, which is no stop of the inline set.
+  static constexpr unsigned non_nul(char c) { return c != '\0' ? byte_of(c) : 256; }
+
+  // Whether c, no higher than the highest stop, is a stop. Below the lowest
+  // stop other than NUL, only NUL is; past it, c is not NUL. The escape is
+  // tested first: past an escape, the next stop is most often another.
+  bool is_stop(unsigned c) const {
+    return is_stop(c, lowest_, byte_of(esc_), byte_of(d0_), byte_of(d1_), byte_of(d2_));
+  }
+  // The same, with the stops as values.
+  static bool is_stop(unsigned c, unsigned lowest, unsigned esc, unsigned d0, unsigned d1,
+                      unsigned d2) {
+    if (c < lowest)
+      return c == 0;
+    if (c == esc || c == d0)
+      return true;
+    return !kOne && (c == d1 || c == d2);
+  }
+
+  // The first stop at or after p, found with a table of the stops that covers
+  // the bytes up to the highest one.
+  char *find_in_table(char *p) const {
+    if (inline_)
+      return ByteTable::find_in_table(p, delim_, esc_, high_);
+    unsigned high = byte_of(esc_);
+    for (const char *d = delim_; *d != '\0'; ++d)
+      high = max_of(high, byte_of(*d));
+    return ByteTable::find_in_table(p, delim_, esc_, high);
+  }
   const char *delim_;
   char esc_;
   char d0_, d1_, d2_; // the first delimiters, NUL past the end of delim

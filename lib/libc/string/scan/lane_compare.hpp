@@ -5,8 +5,7 @@
 // the C library shows to lie in the string. Each case takes its own way:
 //  - one delimiter, no escape: strchrnul at once;
 //  - one delimiter and an escape: strchrnul finds the delimiter, then the
-//    bytes before it are compared with the escape (lanes::find); a token
-//    with an escape goes to unescape_few or unescape_once (scan/shared.hpp);
+//    bytes before it are compared with the escape (lanes::find);
 //  - two or three delimiters: the first bytes inline, then windows of the
 //    string that strnlen shows to lie in it, compared with the stops 32
 //    bytes at a time;
@@ -33,7 +32,7 @@ struct LaneStops {
   // The stops among 16 bytes: a word for the first 8 in memory order, one
   // for the last, each byte 0xFF at a stop and 0 elsewhere.
   struct Marks {
-    unsigned long long low, high;
+    uint64_t low, high;
   };
 
   // Vector values stay inside these functions: passed or returned, they
@@ -49,10 +48,10 @@ struct LaneStops {
     return marks;
   }
   // The same, for 8 bytes.
-  unsigned long long at8(const char *p) const {
+  uint64_t at8(const char *p) const {
     Bytes8 m;
     match(p, m);
-    unsigned long long marks;
+    uint64_t marks;
     memcpy(&marks, &m, sizeof marks);
     return marks;
   }
@@ -75,7 +74,7 @@ struct LaneStops {
     return false;
   }
 
-  static unsigned first(unsigned long long w) { return lanes::first(w); }
+  static unsigned first(uint64_t w) { return lanes::first(w); }
   static bool any(Marks m) { return (m.low | m.high) != 0; }
   static unsigned first(Marks m) { return m.low != 0 ? first(m.low) : 8 + first(m.high); }
 
@@ -107,11 +106,11 @@ struct LaneStops {
   STRESEP_ALWAYS_INLINE char *first_in_short(char *p, char *q, const char *from) const {
     if (q - from >= 8) {
       if (q - p > 8) {
-        const unsigned long long a = at8(p);
+        const uint64_t a = at8(p);
         if (a != 0)
           return p + first(a);
       }
-      const unsigned long long b = at8(q - 8);
+      const uint64_t b = at8(q - 8);
       return b != 0 ? q - 8 + first(b) : q;
     }
     for (; p < q; ++p)
@@ -141,11 +140,6 @@ private:
 template <bool kOne, bool kShortWords = lanes::kCheapSplat>
 class LaneCompareScan {
 public:
-  // With more than three delimiters, the delimiter or terminator found past
-  // the last stop, or null: the delimiter of a token with escapes is looked
-  // for once.
-  using Ahead = char *;
-
   // Both kinds of call in one function: apart, the registers of the call
   // without an escape would be saved before the jump to the call with one.
   static constexpr bool kEscapeApart = false;
@@ -157,8 +151,8 @@ public:
   static constexpr bool kEndRare = false;
 #endif
 
-  LaneCompareScan(const char *delim, char esc, Ahead ahead)
-      : delim_(delim), esc_(esc), next_delim_(ahead) {
+  LaneCompareScan(const char *delim, char esc, char *known)
+      : delim_(delim), esc_(esc), next_delim_(known) {
     d0_ = delim[0];
     d1_ = !kOne && d0_ != '\0' ? delim[1] : '\0';
     d2_ = d1_ != '\0' ? delim[2] : '\0';
@@ -166,12 +160,21 @@ public:
     high_ = max_of(max_of(byte_of(d0_), byte_of(d1_)), max_of(byte_of(d2_), byte_of(esc)));
   }
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p.
-  char *find(char *p) {
+  // The first stop (a delimiter, the escape or the terminator) at or after p;
+  // end, where given, is the terminator. Always inlined: the split's own
+  // search, which unescape.hpp's use would otherwise turn into a call.
+  STRESEP_ALWAYS_INLINE char *find(char *p, char *end = nullptr) {
     if constexpr (kOne) {
       // One search for the delimiter, whether the escape is set or not.
       // (Written as two, GCC 12 hoisted the call out of the escape's branch
       // and left the other: two calls a token without an escape.)
+      if (end != nullptr) {
+        if (char *const s = lanes::find_near(p, end, d0_, esc_))
+          return s;
+        const Found f = find_past_near(p + lanes::kNear, d0_, esc_, next_delim_);
+        next_delim_ = f.delim;
+        return f.stop;
+      }
       char *const q = find_byte_or_end(p, d0_);
       if (esc_ == '\0')
         return q;
@@ -179,6 +182,8 @@ public:
     } else {
       if (!inline_)
         return find_many(p);
+      if (end != nullptr) // (past an escape: the windows at once)
+        return find_in_windows(p, d0_, d1_, d2_, esc_);
       STRESEP_UNROLL(16)
       for (size_t i = 0; i < kInlineBytes; ++i, ++p)
         if (is_stop(*p))
@@ -187,43 +192,8 @@ public:
     }
   }
 
-  Ahead ahead() const {
+  char *known() const {
     return next_delim_;
-  }
-
-  // Where the core's unescape() jumps to the functions of scan/shared.hpp,
-  // which remove the escapes a byte at a time and move the rest with the C
-  // library: with one delimiter, always; the escape kOnceFrom bytes into the
-  // token or further, unescape_once, which moves the token's bytes and the
-  // rest in one memmove. With two or three, unescape_few where the first
-  // escape lies among the token's first 32 bytes, where the copy below would
-  // set up its vectors for a few bytes; past that, the copy in lanes costs
-  // fewer. Whether delim holds at most three is known from ahead: only
-  // find_many(), past three, sets it.
-  static bool unescapes(const char *tok, const char *r, const char * /*delim*/, const char *ahead) {
-    return kOne || (r - tok < 32 && ahead == nullptr);
-  }
-  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    if (kOne && r - tok >= kOnceFrom)
-      return unescape_once<0, true>(stringp, tok, r, delim);
-    return unescape_few<kOne, 0, true>(stringp, tok, r, delim);
-  }
-
-  // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set. With more than
-  // one delimiter only (unescape() takes every token with one).
-  void copy_to_stop(char *&w, char *&r) {
-    char *stop;
-    if constexpr (kOne)
-      stop = find(r);
-    else if (inline_)
-      stop = find_in_windows(r, d0_, d1_, d2_, esc_);
-    else
-      stop = find_many(r);
-    const size_t n = static_cast<size_t>(stop - r);
-    memmove(w, r, n);
-    w += n;
-    r = stop;
   }
 
 private:
@@ -235,11 +205,6 @@ private:
   // to. Multiples of 32.
   static constexpr size_t kFirstWindow = 64;
   static constexpr size_t kLastWindow = 1024;
-  // Where unescape_once takes over from unescape_few, with one delimiter: an
-  // escape 4 bytes into the token or further, where it ran fewer
-  // instructions (doc/performance.md); nearer the start, the byte loop ends
-  // first.
-  static constexpr ptrdiff_t kOnceFrom = 4;
 
   bool is_stop(char c) const {
     const unsigned b = byte_of(c);
@@ -250,6 +215,21 @@ private:
     if (!kOne && (b == byte_of(d1_) || b == byte_of(d2_)))
       return true;
     return b == 0;
+  }
+
+  // With one delimiter, the same search as find()'s without end, from past
+  // the bytes that lanes::find_near searched (known: the delimiter already
+  // found, if any). Out of line, one copy for every escape, and given values,
+  // so that the scan stays in registers.
+  struct Found {
+    char *stop;  // the first stop
+    char *delim; // the first delimiter or terminator
+  };
+  STRESEP_NOINLINE static Found
+  find_past_near(char *p, char d0, char esc,
+                 char *known) { // NOLINT(readability-non-const-parameter)
+    char *const q = known != nullptr && known >= p ? known : find_byte_or_end(p, d0);
+    return {lanes::find<kShortWords>(p, q, esc), q};
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.

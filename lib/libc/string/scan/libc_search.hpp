@@ -18,38 +18,6 @@
 namespace stresep_internal {
 namespace {
 
-// Copies n bytes (at most 64) from src down to dst, in front of it: each load
-// comes before the stores that may reach its bytes, and reads only the n.
-STRESEP_ALWAYS_INLINE inline void copy_down(char *dst, const char *src, size_t n) {
-  if (n >= 16) {
-    lanes::Bytes last;
-    lanes::load(last, src + n - 16);
-    for (size_t i = 0; i + 16 < n; i += 16) {
-      lanes::Bytes v;
-      lanes::load(v, src + i);
-      lanes::store(dst + i, v);
-    }
-    lanes::store(dst + n - 16, last);
-  } else if (n >= 8) {
-    unsigned long long a;
-    unsigned long long b;
-    memcpy(&a, src, 8);
-    memcpy(&b, src + n - 8, 8);
-    memcpy(dst, &a, 8);
-    memcpy(dst + n - 8, &b, 8);
-  } else if (n >= 4) {
-    unsigned a;
-    unsigned b;
-    memcpy(&a, src, 4);
-    memcpy(&b, src + n - 4, 4);
-    memcpy(dst, &a, 4);
-    memcpy(dst + n - 4, &b, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i)
-      dst[i] = src[i];
-  }
-}
-
 // Past 64 bytes, the C library's wider vectors win, call and all. The
 // delimiter q, and the first escape in [p, q) or q: both come back in
 // registers, so that the delimiter is kept without living across the call.
@@ -65,10 +33,6 @@ STRESEP_NOINLINE inline FarFound find_escape_far(char *p, char *q, char esc) {
 template <bool kOne>
 class LibcSearchScan {
 public:
-  // The delimiter or terminator found past the last stop, or null: the
-  // delimiter of a token with escapes is looked for once.
-  using Ahead = char *;
-
   // A call with an escape set goes to a function of its own: the call
   // without one, strsep's, then saves fewer registers.
   static constexpr bool kEscapeApart = true;
@@ -76,14 +40,25 @@ public:
   static constexpr bool kEndRare = true;
 
   // Keeps only what it is given: each way below reads what it needs of delim.
-  LibcSearchScan(const char *delim, char esc, Ahead ahead)
-      : delim_(delim), esc_(esc), next_delim_(ahead) {}
+  LibcSearchScan(const char *delim, char esc, char *known)
+      : delim_(delim), esc_(esc), next_delim_(known) {}
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p.
-  STRESEP_ALWAYS_INLINE char *find(char *p) {
+  // The first stop (a delimiter, the escape or the terminator) at or after p;
+  // end, where given, is the terminator.
+  STRESEP_ALWAYS_INLINE char *find(char *p, char *end = nullptr) {
     const char esc = esc_;
     if (esc == '\0')
       return find_delim(p);
+    if (kOne && end != nullptr) {
+      if (char *const s = lanes::find_near(p, end, delim_[0], esc))
+        return s;
+      // Past them, as without end, out of line: the search of more than three
+      // delimiters, one copy for both (it takes one delimiter's strchrnul).
+      const auto f =
+          LibcSearchScan<false>::find_in_two_passes(p + lanes::kNear, delim_, esc_, next_delim_);
+      next_delim_ = f.delim;
+      return f.stop;
+    }
     if (!kOne) {
       const char d0 = delim_[0];
       if (d0 == '\0') [[unlikely]]
@@ -92,6 +67,11 @@ public:
       const char d1 = delim_[1];
       const char d2 = delim_[2];
       if (d2 == '\0' || delim_[3] == '\0') [[likely]] {
+        if (end != nullptr) {
+          if (char *const s = find_near(p, end, d0, d1, d2, esc))
+            return s;
+          p += kNearBytes;
+        }
         // Two or three delimiters: one strcspn over them and the escape. The
         // set is stored at once, in one store of two words, here where
         // strcspn reads it: its 16-byte load of the set would wait for
@@ -109,40 +89,11 @@ public:
     return find_in_two_passes_inline(p);
   }
 
-  Ahead ahead() const { return next_delim_; }
-
-  // With one delimiter, unescape_once, which the core's unescape() jumps to,
-  // where the escape lies kOnceFrom bytes into the token or further: it moves
-  // the token's bytes and the rest of the string in one memmove, in less time
-  // at 32 and 64 bytes. Nearer the start, unescape_few, a byte at a time:
-  // unescape_once ran fewer instructions there too but took more time, at 4
-  // to 16 bytes (doc/performance.md). With more delimiters, strcspn finds the
-  // stops of a long token faster than the byte loop: the core's unescape().
-  static bool unescapes(const char *tok, const char *r, const char *delim, Ahead /*ahead*/) {
-    return kOne || (r - tok < 16 && few_delimiters(delim));
-  }
-  static char *unescape(char **stringp, char *tok, char *r, const char *delim) {
-    if (kOne && r - tok >= kOnceFrom)
-      return unescape_once<0, false>(stringp, tok, r, delim);
-    return unescape_few<kOne, 0, false>(stringp, tok, r, delim);
-  }
-
-  // Copies the bytes from r up to the first stop to w, which is behind r, and
-  // advances both; r is left on the stop. The escape is set. Only with more
-  // than one delimiter (unescape_few removes the escapes with one).
-  void copy_to_stop(char *&w, char *&r) {
-    char *const stop = find(r);
-    const size_t n = static_cast<size_t>(stop - r);
-    if (n <= 64)
-      copy_down(w, r, n);
-    else
-      memmove(w, r, n);
-    w += n;
-    r = stop;
-  }
+  char *known() const { return next_delim_; }
 
 private:
-  static constexpr ptrdiff_t kOnceFrom = 16;
+  friend class LibcSearchScan<true>;
+
   // The span search takes 3 to 16 bytes as words: fewer instructions than a
   // byte at a time in every cell measured, splat and all.
   static constexpr bool kShortWords = true;
@@ -153,7 +104,7 @@ private:
   // an escape.
   STRESEP_ALWAYS_INLINE char *find_in_two_passes_inline(char *p) {
     if (next_delim_ == nullptr || next_delim_ < p)
-      next_delim_ = find_delim(p);
+      next_delim_ = kOne || delim_[1] == '\0' ? find_byte_or_end(p, delim_[0]) : find_delim(p);
     const size_t n = static_cast<size_t>(next_delim_ - p);
     if (n <= 64)
       return lanes::find<kShortWords>(p, p + n, esc_);
@@ -164,10 +115,10 @@ private:
     next_delim_ = f.delim;
     return f.stop;
   }
-  // The same, for more than three delimiters: out of line, so that the calls
-  // with fewer save fewer registers, and given values, so that they keep
-  // their scan in registers. known is the delimiter already found, if any,
-  // and becomes the scan's (not const) next_delim_.
+  // The same, for more than three delimiters, and past the first bytes after
+  // an escape: out of line, so that the calls with fewer save fewer registers,
+  // and given values, so that they keep their scan in registers. known is the delimiter already
+  // found, if any, and becomes the scan's (not const) next_delim_.
   struct Found {
     char *stop;  // the first stop
     char *delim; // the first delimiter or terminator, or null if not known
@@ -186,9 +137,9 @@ private:
   }
 
   // c as byte i of a word, in memory order.
-  static unsigned long long at(char c, unsigned i) {
+  static uint64_t at(char c, unsigned i) {
     const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-    return static_cast<unsigned long long>(byte_of(c)) << shift;
+    return static_cast<uint64_t>(byte_of(c)) << shift;
   }
 
   const char *delim_;

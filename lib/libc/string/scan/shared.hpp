@@ -48,254 +48,6 @@ inline char *find_byte_or_end(char *p, char c) {
 #endif
 }
 
-// Sets the bytes from p up to end to NUL: one per escape removed, most often
-// just one, which a call to memset would cost many times over.
-inline void clear(char *p, char *end) {
-  if (end - p == 1)
-    *p = '\0';
-  else
-    memset(p, 0, static_cast<size_t>(end - p));
-}
-
-// Moves the rest of the string, from src up to its terminator, to dst in front
-// of it, and sets the bytes it leaves behind to NUL. The terminator itself is
-// not written.
-inline void move_rest(char *dst, char *src) {
-  const size_t n = strlen(src);
-  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
-  clear(dst + n, src + n);
-}
-
-// Whether delim holds at most three delimiters: few enough for unescape_few,
-// which compares each byte with them.
-inline bool few_delimiters(const char *delim) {
-  return delim[0] == '\0' || delim[1] == '\0' || delim[2] == '\0' || delim[3] == '\0';
-}
-
-// Clears the bytes from w up to end, more than one, and returns tok: apart, so
-// that end_at's common case, one byte, calls nothing and saves no register.
-STRESEP_NOINLINE inline char *clear_more(char *tok, char *w, char *end) {
-  memset(w, 0, static_cast<size_t>(end - w));
-  return tok;
-}
-
-// The ends of unescape_few that call the C library, entered by a jump.
-//
-// The token ends the string: its bytes from w up to the terminator at end
-// are cleared and the cursor set to null.
-STRESEP_NOINLINE inline char *end_at(char **stringp, char *tok, char *w, char *end) {
-  *stringp = nullptr;
-  if (end - w != 1)
-    return clear_more(tok, w, end);
-  *w = '\0';
-  return tok;
-}
-// The rest is moved and more than one escape was removed: the bytes from w
-// up to the terminator at end are cleared, and the cursor set to next.
-STRESEP_NOINLINE inline char *end_rest(char **stringp, char *tok, char *next, char *w, char *end) {
-  clear(w, end);
-  *stringp = next;
-  return tok;
-}
-// Whether a rest that moves by one byte, past one escape, goes a word at a
-// time here (move_down_one) rather than by the C library's memmove: on 32-bit
-// PowerPC glibc's memmove toward a destination of another alignment costs
-// some 2.4 instructions a byte, this loop 1.1 (doc/performance.md).
-// STRESEP_WORD_MOVE can force it either way (the tests take it on the host).
-#ifndef STRESEP_WORD_MOVE
-#if defined(__powerpc__) && !defined(__powerpc64__)
-#define STRESEP_WORD_MOVE 1
-#else
-#define STRESEP_WORD_MOVE 0
-#endif
-#endif
-constexpr bool kWordMove = STRESEP_WORD_MOVE;
-
-// Past a token that stops at an escape, the rest of the string moves. On
-// PowerPC a call of strlen and the move after it cost some 60 to 80
-// instructions before their first byte, a byte loop 4.5 a byte: after a token
-// shorter than kByteLoopShortToken, most often one of a line of short fields,
-// whose rest is short too, the byte loop scan moves up to kByteLoopRestBytes
-// of the rest a byte at a time, and strlen and the move what is left. The word
-// move costs fewer than the byte loop from tokens of 8 bytes on (in a line of
-// such fields the rest averages 31.5 bytes), the C library's memmove from 16
-// (doc/performance.md).
-constexpr size_t kByteLoopRestBytes = 48;
-constexpr ptrdiff_t kByteLoopShortToken = kWordMove ? 8 : 16;
-
-// The 4 bytes that follow the first byte of word, in memory order: word's
-// last 3 and next's first.
-constexpr uint32_t word_after_byte(uint32_t word, uint32_t next) {
-  return std::endian::native == std::endian::big ? word << 8 | next >> 24 : word >> 8 | next << 24;
-}
-// Stores at p the 4 bytes that follow p's first, where word holds the 4 at p,
-// and returns the 4 at p + 4.
-inline uint32_t move_word_down(char *p, uint32_t word) {
-  uint32_t next;
-  memcpy(&next, p + 4, sizeof next);
-  const uint32_t out = word_after_byte(word, next);
-  memcpy(p, &out, sizeof out);
-  return next;
-}
-
-// Moves the string at dst + 1, through its terminator at end, to dst: whole
-// words from dst's alignment on, four a round, each stored as soon as the
-// next is loaded; the bytes before and after one at a time. No load reads a
-// byte past end.
-inline void move_down_one(char *dst, const char *end) {
-  if (end - dst >= 14) {
-    // Up to 3 bytes, then at least two words.
-    for (; reinterpret_cast<uintptr_t>(dst) % sizeof(uint32_t) != 0; ++dst)
-      *dst = dst[1];
-    // The words stored: the load after the last one ends at end.
-    const size_t words = static_cast<size_t>(end - dst - 3) / 4;
-    uint32_t word;
-    memcpy(&word, dst, sizeof word);
-    for (size_t rounds = words / 4; rounds != 0; --rounds) {
-      word = move_word_down(dst, word);
-      word = move_word_down(dst + 4, word);
-      word = move_word_down(dst + 8, word);
-      word = move_word_down(dst + 12, word);
-      dst += 16;
-    }
-    if (words % 4 >= 2) {
-      word = move_word_down(dst, word);
-      word = move_word_down(dst + 4, word);
-      dst += 8;
-    }
-    if (words % 2 != 0) {
-      move_word_down(dst, word);
-      dst += 4;
-    }
-    // 3 to 6 bytes are left, the last of them the terminator's.
-    const ptrdiff_t left = end - dst;
-    dst[0] = dst[1];
-    dst[1] = dst[2];
-    dst[2] = dst[3];
-    if (left >= 4)
-      dst[3] = dst[4];
-    if (left >= 5)
-      dst[4] = dst[5];
-    if (left >= 6)
-      dst[5] = dst[6];
-    return;
-  }
-  // A short string, through its terminator.
-  for (;; ++dst) {
-    const char c = dst[1];
-    *dst = c;
-    if (c == '\0')
-      return;
-  }
-}
-
-// The rest from src on moves to dst; the cursor is then set to next.
-STRESEP_NOINLINE inline char *move_far_rest(char **stringp, char *tok, char *next, char *dst,
-                                            char *src) {
-  *stringp = next;
-  if (src - dst == 1) {
-    // One escape removed: through the terminator, which the byte before it
-    // takes the value of.
-    if (kWordMove)
-      move_down_one(dst, src + strlen(src));
-    else
-      memmove(dst, src, strlen(src) + 1);
-    return tok;
-  }
-  stresep_internal::move_rest(dst, src);
-  return tok;
-}
-
-// The rest from src on moves to dst, past more than one escape; the cursor is
-// then set to next. Apart, for unescape_few without kRestApart, whose frame
-// then holds only what the move past one escape needs.
-STRESEP_NOINLINE inline char *move_rest_apart(char **stringp, char *tok, char *next, char *dst,
-                                              char *src) {
-  *stringp = next;
-  stresep_internal::move_rest(dst, src);
-  return tok;
-}
-
-// The token holds an escape at r, and its bytes before r are in place; delim
-// holds one delimiter (kOne) or up to three. The token is compacted a byte at
-// a time, the stores going to r + gap (gap is 0 or less, and widens by one at
-// each escape), then the rest of the string moved: after a token shorter than
-// kByteLoopShortToken, its first kRestBytes a byte at a time, then by the C
-// library (where kWordMove says so, a rest that moves one byte by
-// move_down_one). kRestApart: the C library is called from the functions above,
-// entered by a jump, and this one keeps what it needs in the registers that a
-// call may change (no register saved); without, from here past one escape
-// and from move_rest_apart past more. It sets up no scan again. Opaque: GCC
-// would otherwise pass it delim[0] for delim, and the calls without an escape
-// would keep one more register for it.
-template <bool kOne, size_t kRestBytes, bool kRestApart>
-STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, const char *delim) {
-  const unsigned e = byte_of(*r);
-  const unsigned d0 = byte_of(delim[0]);
-  const unsigned d1 = !kOne && d0 != 0 ? byte_of(delim[1]) : 0;
-  const unsigned d2 = d1 != 0 ? byte_of(delim[2]) : 0;
-  const unsigned high = max_of(max_of(d0, d1), max_of(d2, e));
-  ptrdiff_t gap = 0;
-  unsigned c;
-  for (;;) {
-    // r is at an escape: keep the byte after it, whatever it is.
-    c = byte_of(r[1]);
-    r[gap] = static_cast<char>(c);
-    if (c == 0) // a trailing escape, of the terminator at r + 1
-      return end_at(stringp, tok, r + gap + 1, r + 1);
-    r += 2;
-    --gap;
-    for (;;) {
-      c = byte_of(*r);
-      while (c > high) {
-        r[gap] = static_cast<char>(c);
-        c = byte_of(*++r);
-      }
-      if (c == e || c == d0 || c == 0 || (!kOne && (c == d1 || c == d2)))
-        break;
-      r[gap] = static_cast<char>(c);
-      ++r;
-    }
-    if (c != e)
-      break;
-  }
-  char *const w = r + gap;
-  if (c == 0)
-    return end_at(stringp, tok, w, r);
-  // The delimiter's place moves to w, and the rest of the string with it.
-  *w = '\0';
-  char *src = r + 1;
-  if constexpr (!kRestApart) {
-    // All of the rest by the C library. Past one escape, from here: the cursor
-    // is set first and the rest moves through its terminator, so that only tok
-    // lives across the calls (on x86-64, three registers saved, not six). Past
-    // more, from move_rest_apart, entered by a jump.
-    if (gap != -1)
-      return move_rest_apart(stringp, tok, w + 1, src + gap, src);
-    *stringp = w + 1;
-    memmove(src - 1, src, strlen(src) + 1);
-    return tok;
-  }
-  // After a short token, most often among short ones, the rest is short too.
-  // Each byte is loaded at the end of the round before: GCC 12 zero-extends a
-  // byte loaded and tested in the same round before the test, on PowerPC one
-  // instruction more a byte.
-  if (kRestBytes != 0 && r - tok < kByteLoopShortToken) {
-    unsigned b = byte_of(*src);
-    for (char *const end = src + kRestBytes; b != 0;) {
-      src[gap] = static_cast<char>(b);
-      b = byte_of(*++src);
-      if (src == end)
-        return move_far_rest(stringp, tok, w + 1, src + gap, src);
-    }
-    if (gap != -1)
-      return end_rest(stringp, tok, w + 1, src + gap, src);
-    src[-1] = '\0';
-    *stringp = w + 1;
-    return tok;
-  }
-  return move_far_rest(stringp, tok, w + 1, src + gap, src);
-}
 #if STRESEP_GNU
 // Vectors of 8 and 16 bytes over bytes known to lie inside the string: every
 // load reads bytes that the caller has bounded, never past them. Vector
@@ -304,10 +56,10 @@ STRESEP_OPAQUE inline char *unescape_few(char **stringp, char *tok, char *r, con
 namespace lanes {
 
 typedef unsigned char Bytes __attribute__((vector_size(16)));
-typedef unsigned long long Halves __attribute__((vector_size(16)));
+typedef uint64_t Halves __attribute__((vector_size(16)));
 typedef unsigned char Bytes8 __attribute__((vector_size(8)));
 // 8 lanes of one byte each, in memory order.
-typedef unsigned long long Word;
+typedef uint64_t Word;
 
 inline void load(Bytes &v, const char *p) {
   memcpy(&v, p, sizeof v);
@@ -321,31 +73,24 @@ inline void marks16(Bytes &m, const char *p, const Bytes &s) {
   load(v, p);
   m = v == s;
 }
-// The lanes of w equal to c.
-inline Word marks(Word w, char c) {
-  Bytes8 v;
-  memcpy(&v, &w, sizeof v);
-  const Bytes8 m = v == static_cast<unsigned char>(c);
-  memcpy(&w, &m, sizeof w);
-  return w;
+// The lanes equal to c (not NUL) among the 8 bytes of lo and the 8 of hi, in
+// m. In 16-byte lanes, which every compiler keeps in vector registers (GCC 11
+// takes 8-byte vectors apart a byte at a time on x86-64).
+inline void marks(Bytes &m, Word lo, Word hi, char c) {
+  const Halves h = {lo, hi};
+  m = reinterpret_cast<Bytes>(h) == static_cast<unsigned char>(c);
 }
-// The lanes of the 8 bytes at p equal to c.
+// The lanes of w equal to c (not NUL).
+inline Word marks(Word w, char c) {
+  Bytes m;
+  marks(m, w, 0, c);
+  return reinterpret_cast<Halves>(m)[0];
+}
+// The lanes of the 8 bytes at p equal to c (not NUL).
 inline Word marks8(const char *p, char c) {
   Word w;
   memcpy(&w, p, sizeof w);
   return marks(w, c);
-}
-// The same, as a vector.
-inline void marks8(Bytes8 &m, const char *p, char c) {
-  Bytes8 v;
-  memcpy(&v, p, sizeof v);
-  m = v == static_cast<unsigned char>(c);
-}
-// The lanes of m as a word.
-inline Word word(const Bytes8 &m) {
-  Word w;
-  memcpy(&w, &m, sizeof w);
-  return w;
 }
 
 // Whether a lane of m (each all ones or zero) is set: both halves folded into
@@ -381,10 +126,10 @@ inline unsigned first(Word w) {
 inline unsigned first(const Bytes &m) {
   const Halves h = reinterpret_cast<Halves>(m);
   const bool little = std::endian::native == std::endian::little;
-  const unsigned long long lo = h[0];
+  const uint64_t lo = h[0];
   if (lo != 0)
     return static_cast<unsigned>(little ? std::countr_zero(lo) : std::countl_zero(lo)) / 8;
-  const unsigned long long hi = h[1];
+  const uint64_t hi = h[1];
   return 8 + static_cast<unsigned>(little ? std::countr_zero(hi) : std::countl_zero(hi)) / 8;
 }
 
@@ -440,15 +185,6 @@ constexpr bool kCheapSplat = true;
 #else
 constexpr bool kCheapSplat = false;
 #endif
-// Whether the marks of two words are joined in vector lanes, with one move
-// out (x86-64: one instruction fewer than two moves), or moved out each:
-// GCC joins them in lanes itself on aarch64, where the join written out lays
-// out the shortest spans with a jump more.
-#ifdef __aarch64__
-constexpr bool kJoinInLanes = false;
-#else
-constexpr bool kJoinInLanes = true;
-#endif
 
 // The first byte c (not NUL) in the span [p, q), or q. Its bytes lie in the
 // string, and so does the one at q, a delimiter or the terminator, which the
@@ -477,14 +213,14 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
     }
     // The 4 bytes at p, the last of which may be q; past 4, with the 4 that
     // end at q in one word.
-    unsigned lo;
+    uint32_t lo;
     memcpy(&lo, p, sizeof lo);
     const bool little = std::endian::native == std::endian::little;
     if (n <= 4) {
       const Word k = marks(little ? lo : static_cast<Word>(lo) << 32, c);
       return k == 0 ? q : p + first(k);
     }
-    unsigned hi;
+    uint32_t hi;
     memcpy(&hi, q - 3, sizeof hi);
     const Word k =
         marks(little ? lo | static_cast<Word>(hi) << 32 : static_cast<Word>(lo) << 32 | hi, c);
@@ -496,27 +232,17 @@ STRESEP_ALWAYS_INLINE inline char *find(char *p, char *q, char c) {
   }
   if (n <= 16) {
     // The 8 bytes at p and the 8 before q.
-    if (!kShortWords && n > 8) {
-      const Word a = marks8(p, c);
-      if (a != 0)
-        return p + first(a);
-    }
-    const Word b = marks8(q - 8, c);
-    if (!kShortWords)
+    if (!kShortWords) {
+      if (n > 8) {
+        const Word a = marks8(p, c);
+        if (a != 0)
+          return p + first(a);
+      }
+      const Word b = marks8(q - 8, c);
       return b != 0 ? q - 8 + first(b) : q;
-    if constexpr (kJoinInLanes) {
-      Bytes8 ma;
-      Bytes8 mb;
-      marks8(ma, p, c);
-      marks8(mb, q - 8, c);
-      const Word both = word(ma | mb);
-      if (both == 0)
-        return q;
-      // Where the first 8 hold none, both is the last 8's.
-      const Word a = word(ma);
-      return a != 0 ? p + first(a) : q - 8 + first(both);
     }
     const Word a = marks8(p, c);
+    const Word b = marks8(q - 8, c);
     if ((a | b) == 0)
       return q;
     return a != 0 ? p + first(a) : q - 8 + first(b);
@@ -579,8 +305,8 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
   }
   if (q - p >= 4) {
     // The 4 bytes at p and the 4 that end at q, in one word.
-    unsigned lo;
-    unsigned hi;
+    uint32_t lo;
+    uint32_t hi;
     memcpy(&lo, p, sizeof lo);
     memcpy(&hi, q - 4, sizeof hi);
     const bool little = std::endian::native == std::endian::little;
@@ -598,34 +324,36 @@ STRESEP_ALWAYS_INLINE inline char *find_either(char *p, char *q, char a, char b)
   return q;
 }
 
+// The first byte a or b among the first kNear bytes from p, whose terminator
+// lies at end; or null where they hold none. Past an escape the next stop
+// most often lies among them (a field with an escaped delimiter in it): they
+// are searched here, in lanes, and the C library's wider search takes the
+// rest.
+constexpr ptrdiff_t kNear = 32;
+STRESEP_ALWAYS_INLINE inline char *find_near(char *p, char *end, char a, char b) {
+  char *const q = end - p <= kNear ? end : p + kNear;
+  char *const s = find_either(p, q, a, b);
+  return s != q || q == end ? s : nullptr;
+}
+
 } // namespace lanes
 
-// One delimiter, and the token holds an escape at r, its bytes before r in
-// place. The rest of the string is measured first; then the first delimiter
-// or escape after the escaped byte is found in lanes over bytes known to lie
-// in the string, and where it is no escape, all of the string from r + 1
-// moves one byte to the front in one memmove, as the plain definition moves
-// it: no byte compacted one at a time. The escape and the delimiter are read
-// after the call of strlen, so that fewer registers live across it. A token with
-// a second escape is compacted by unescape_few from the first: only the
-// search is lost.
-template <size_t kRestBytes, bool kRestApart>
-STRESEP_OPAQUE inline char *unescape_once(char **stringp, char *tok, char *r, const char *delim) {
-  if (r[1] == '\0') // a trailing escape, of the terminator at r + 1
-    return end_at(stringp, tok, r, r + 1);
-  char *const end = r + 2 + strlen(r + 2);
-  const char e = *r;
-  char *const q = lanes::find_either(r + 2, end, delim[0], e);
-  if (*q == e) [[unlikely]] // (or q, the delimiter, where it is the escape too)
-    return unescape_few<true, kRestBytes, kRestApart>(stringp, tok, r, delim);
-  *stringp = q != end ? q : nullptr;
-  // Through the terminator, which the byte before it takes the value of; the
-  // delimiter's new place is cleared after (cleared before, the move's wide
-  // loads would wait on the byte store).
-  memmove(r, r + 1, static_cast<size_t>(end - r));
-  q[-1] = '\0';
-  return tok;
+// The same as lanes::find_near for two or three delimiters d0, d1, d2 (NUL
+// for none) and the escape e, over the first kNearBytes, a byte at a time: a
+// few instructions where lanes for four stops would take a kilobyte. Few
+// bytes: past them strcspn's call costs less than the loop (8 was measured
+// best over tokens of 4 to 256 bytes on x86-64).
+constexpr ptrdiff_t kNearBytes = 8;
+inline char *find_near(char *p, char *end, char d0, char d1, char d2, char e) {
+  const ptrdiff_t n = end - p < kNearBytes ? end - p : kNearBytes;
+  for (ptrdiff_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (c == d0 || c == d1 || c == d2 || c == e)
+      return p + i;
+  }
+  return n == end - p ? end : nullptr;
 }
+
 #endif
 
 } // namespace

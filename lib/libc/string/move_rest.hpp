@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The end of a token that had escapes: its last segment and the rest of the
+// string move to the front in one move, through to the terminator, and the
+// bytes left behind in front of the terminator are set to NUL. The
+// terminator itself is never written.
+#ifndef STRESEP_MOVE_REST_HPP
+#define STRESEP_MOVE_REST_HPP
+
+#include "stresep_extensions.hpp"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <bit>
+
+namespace stresep_internal {
+namespace {
+
+// Whether a move by one byte (one escape removed) goes a word at a time here
+// rather than by the C library's memmove: 32-bit PowerPC glibc's memmove
+// toward a destination of another alignment costs some 2.4 instructions a
+// byte, move_down_one 1.1. STRESEP_WORD_MOVE can force it either way (the
+// tests take it on the host).
+#ifndef STRESEP_WORD_MOVE
+#if defined(__powerpc__) && !defined(__powerpc64__)
+#define STRESEP_WORD_MOVE 1
+#else
+#define STRESEP_WORD_MOVE 0
+#endif
+#endif
+constexpr bool kWordMove = STRESEP_WORD_MOVE;
+
+// Sets the bytes from p up to end to NUL: one per escape removed, most often
+// just one, which a call of memset would cost many times over.
+inline void clear(char *p, char *end) {
+  if (end - p == 1)
+    *p = '\0';
+  else
+    memset(p, 0, static_cast<size_t>(end - p));
+}
+
+// The 4 bytes that follow the first byte of word, in memory order: word's
+// last 3 and next's first.
+constexpr uint32_t word_after_byte(uint32_t word, uint32_t next) {
+  return std::endian::native == std::endian::little ? word >> 8 | next << 24
+                                                    : word << 8 | next >> 24;
+}
+// Stores at p the 4 bytes that follow p's first, where word holds the 4 at p,
+// and returns the 4 at p + 4.
+inline uint32_t move_word_down(char *p, uint32_t word) {
+  uint32_t next;
+  memcpy(&next, p + 4, sizeof next);
+  const uint32_t out = word_after_byte(word, next);
+  memcpy(p, &out, sizeof out);
+  return next;
+}
+
+// Moves the string at dst + 1, through its terminator at end, to dst: whole
+// words from dst's alignment on, four a round, each stored as soon as the
+// next is loaded; the bytes before and after one at a time. No load reads a
+// byte past end. Out of line: the rest's move is the one caller.
+STRESEP_NOINLINE inline void move_down_one(char *dst, const char *end) {
+  if (end - dst >= 14) {
+    // Up to 3 bytes, then at least two words.
+    for (; reinterpret_cast<uintptr_t>(dst) % sizeof(uint32_t) != 0; ++dst)
+      *dst = dst[1];
+    // The words stored: the load after the last one ends at end.
+    const size_t words = static_cast<size_t>(end - dst - 3) / 4;
+    uint32_t word;
+    memcpy(&word, dst, sizeof word);
+    for (size_t rounds = words / 4; rounds != 0; --rounds) {
+      word = move_word_down(dst, word);
+      word = move_word_down(dst + 4, word);
+      word = move_word_down(dst + 8, word);
+      word = move_word_down(dst + 12, word);
+      dst += 16;
+    }
+    if (words % 4 >= 2) {
+      word = move_word_down(dst, word);
+      word = move_word_down(dst + 4, word);
+      dst += 8;
+    }
+    if (words % 2 != 0) {
+      move_word_down(dst, word);
+      dst += 4;
+    }
+    // 3 to 6 bytes are left, the last of them the terminator's.
+    const ptrdiff_t left = end - dst;
+    dst[0] = dst[1];
+    dst[1] = dst[2];
+    dst[2] = dst[3];
+    if (left >= 4)
+      dst[3] = dst[4];
+    if (left >= 5)
+      dst[4] = dst[5];
+    if (left >= 6)
+      dst[5] = dst[6];
+    return;
+  }
+  // A short string, through its terminator.
+  for (;; ++dst) {
+    const char c = dst[1];
+    *dst = c;
+    if (c == '\0')
+      return;
+  }
+}
+
+// The n bytes from src up to the terminator at src + n move to dst, in front
+// of src, and the bytes between dst + n and the terminator become NUL. Past
+// one escape, the move takes the terminator along, which puts the one NUL.
+inline void move_to_end(char *dst, char *src, size_t n) {
+  if (src - dst == 1) {
+    if (kWordMove)
+      move_down_one(dst, src + n);
+    else
+      memmove(dst, src, n + 1);
+    return;
+  }
+  memmove(dst, src, n); // NOLINT(bugprone-not-null-terminated-result): the terminator stays put
+  clear(dst + n, src + n);
+}
+
+// The token's last segment, from src up to its stop (a delimiter or the
+// terminator, at end), moves to dst with the rest of the string; the token
+// then ends at dst + (stop - src), and the cursor is set.
+inline char *end_token(char **stringp, char *tok, char *dst, char *src, const char *stop,
+                       char *end) {
+  const size_t n = static_cast<size_t>(stop - src);
+  move_to_end(dst, src, static_cast<size_t>(end - src));
+  if (stop == end) {
+    *stringp = nullptr;
+    return tok;
+  }
+  // Written after the move: before it, the move's wide loads would wait on
+  // the byte store.
+  dst[n] = '\0';
+  *stringp = dst + n + 1;
+  return tok;
+}
+
+} // namespace
+} // namespace stresep_internal
+
+#endif
