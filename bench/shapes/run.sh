@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# The shape-space benchmark: the routine of a lib/ tree against a baseline
+# build of another commit's lib/, the plain definition and a byte loop
+# (bench/shapes/shapes.cpp), over random shapes from a fixed seed, the space's
+# edges and lines split whole. Each routine is compiled as a user's build
+# would (-std=c++20 -O2 -fPIE, no CMake), renamed with objcopy and linked
+# into one program with the driver. The program first checks that every
+# routine gives the plain definition's results, then:
+#   x86-64         times each shape, in several launches pinned to one core:
+#                  the median launch and the worst;
+#   ppc, aarch64   counts the instructions each shape costs under qemu-user,
+#                  exactly (a TCG plugin, bench/shapes/count_plugin.c).
+#
+#   bench/shapes/run.sh [--arch x86-64|ppc|aarch64]... [--cxx CXX] [--lib DIR]
+#                       [--baseline REV|none] [--name NAME] [--quick]
+#                       [--launches N] [--cpu N] [--ci]
+#     --arch      the CPUs (repeatable; default all three)
+#     --cxx       g++-11, g++-12, clang++-14 or clang++-19 (default g++-12);
+#                 ppc and aarch64 take the GNU cross compiler of that version,
+#                 or clang with --target and -static over the GNU toolchain
+#     --lib       the lib/ tree under test (default this tree's); its headers
+#                 from DIR/../include
+#     --baseline  the commit whose lib/ and include/ build the baseline
+#                 (default e549a9a); none: no baseline
+#     --name      the results' name: bench/results/shapes-NAME-ARCH-CXX.md
+#                 (default today)
+#     --quick     the small set of shapes; writes nothing
+#     --launches  x86-64 launches (default 7), --cpu the core (default 10)
+#     --ci        the check CI runs: ppc and aarch64, the small set, the
+#                 routine and the byte loop only; fails when the routine
+#                 costs more instructions than the byte loop on a shape,
+#                 unless bench/shapes/floors.txt lists it and the routine
+#                 costs no more than the count listed
+#
+# Prints the worst shapes: the highest ratios to the baseline and to the
+# byte loop.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+top=$PWD
+arches=() cxx=g++-12 lib=$top/lib baseline=e549a9a name=today quick=false launches=7 cpu=10
+ci=false
+while (($#)); do
+  case $1 in
+  --arch) arches+=("${2:?--arch needs a value}") && shift ;;
+  --cxx) cxx=${2:?--cxx needs a value} && shift ;;
+  --lib) lib=$(realpath "${2:?--lib needs a value}") && shift ;;
+  --baseline) baseline=${2:?--baseline needs a value} && shift ;;
+  --name) name=${2:?--name needs a value} && shift ;;
+  --quick) quick=true ;;
+  --launches) launches=${2:?--launches needs a value} && shift ;;
+  --cpu) cpu=${2:?--cpu needs a value} && shift ;;
+  --ci) ci=true quick=true baseline=none arches=(ppc aarch64) ;;
+  *) sed -n '/^#   bench/,/^# byte loop/p' "$0" >&2 && exit 2 ;;
+  esac
+  shift
+done
+((${#arches[@]})) || arches=(x86-64 ppc aarch64)
+include=$lib/../include
+[[ -f $include/stresep.h ]] || include=$top/include
+[[ -f $lib/libc/string/stresep.cpp ]] || { echo "no lib/libc/string/stresep.cpp in $lib" >&2 && exit 2; }
+
+out=$top/out/shapes
+mkdir -p "$out"
+sets=(lib)
+if [[ $baseline != none ]]; then
+  rev=$(git rev-parse --short "$baseline^{commit}")
+  base=$out/base-$rev
+  if [[ ! -d $base ]]; then
+    mkdir -p "$base.tmp"
+    git archive "$rev" lib include | tar -x -C "$base.tmp"
+    mv "$base.tmp" "$base"
+  fi
+  sets+=(base)
+fi
+q=()
+$quick && q=(quick)
+
+# The plugin that counts, built for the host.
+plugin=$out/count_plugin.so
+cc -O2 -shared -fPIC -Wall -Wextra bench/shapes/count_plugin.c -o "$plugin"
+
+# build ARCH: the program for ARCH with $cxx, in $dir; sets $prog, $run.
+build() {
+  local arch=$1 triple='' s src inc objcopy=objcopy nm=nm
+  case $arch in
+  x86-64) c=("$cxx") ;;
+  ppc) triple=powerpc-linux-gnu ;;
+  aarch64) triple=aarch64-linux-gnu ;;
+  *) echo "unknown arch $arch: x86-64, ppc or aarch64" >&2 && exit 2 ;;
+  esac
+  if [[ -n $triple ]]; then
+    case $cxx in
+    clang*) c=("$cxx" "--target=$triple") ;;
+    g++*) c=("$triple-$cxx") ;;
+    *) echo "unknown compiler $cxx" >&2 && exit 2 ;;
+    esac
+    objcopy=$triple-objcopy nm=$triple-nm
+  fi
+  command -v "${c[0]}" >/dev/null || { echo "no ${c[0]} here" >&2 && exit 1; }
+  dir=$out/$arch-$cxx-$(echo "$lib $baseline" | md5sum | cut -c1-8)
+  mkdir -p "$dir"
+  local objs=()
+  for s in "${sets[@]}"; do
+    if [[ $s == lib ]]; then
+      src=$lib inc=$include
+    else
+      src=$base/lib inc=$base/include
+    fi
+    "${c[@]}" -std=c++20 -O2 -fPIE -I "$inc" -c "$src/libc/string/stresep.cpp" -o "$dir/$s.o"
+    # The routine must define these two names only: any other would be merged
+    # with the other build's.
+    [[ $("$nm" -g --defined-only "$dir/$s.o" | awk '{ print $3 }' | sort | xargs) == "_stresep stresep" ]] ||
+      { echo "$src: its object defines more than _stresep and stresep" >&2 && exit 1; }
+    "$objcopy" --redefine-sym "_stresep=shapes_$s" -N stresep "$dir/$s.o"
+    objs+=("$dir/$s.o")
+  done
+  local link=(-fPIE -pie)
+  [[ -z $triple ]] || link=(-static)
+  "${c[@]}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -I tests -I bench \
+    -DSHAPES_BASELINE=$([[ $baseline == none ]] && echo 0 || echo 1) \
+    bench/shapes/shapes.cpp "${objs[@]}" -o "$dir/shapes" "${link[@]}" \
+    2> >(grep -v 'LOAD segment with RWX' >&2)
+  prog=$dir/shapes
+  run=()
+  [[ -z $triple ]] || run=("qemu-$arch" -L "/usr/$triple")
+  mark=0x$("$nm" "$prog" | awk '$3 == "shapes_boundary" { print $1 }')
+}
+
+# The compilers' versions, for the tables.
+version() { "$@" --version | head -n1; }
+
+status=0
+for arch in "${arches[@]}"; do
+  build "$arch"
+  echo "== $arch, $cxx: $lib against ${baseline}"
+  "${run[@]}" "$prog" check "${q[@]}"
+  args=(--arch "$arch" --cxx "$cxx" --lib "$lib" --baseline "$baseline")
+  $quick || args+=(--out "bench/results/shapes-$name-$arch-$cxx.md")
+  if [[ $arch == x86-64 ]]; then
+    pin=()
+    command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null && pin=(taskset -c "$cpu")
+    files=()
+    for ((i = 1; i <= launches; ++i)); do
+      "${pin[@]}" "$prog" time "${q[@]}" >"$dir/time-$i.tsv"
+      files+=("$dir/time-$i.tsv")
+    done
+    python3 bench/shapes/table.py time "${args[@]}" --compiler "$(version "$cxx")" \
+      --pinned "${pin[*]:-not pinned}" "${files[@]}" || status=1
+  else
+    routines=lib,base,plain,loop
+    [[ $baseline != none ]] || routines=lib,plain,loop
+    $ci && routines=lib,loop
+    "${run[@]}" -plugin "$plugin,mark=$mark,out=$dir/notes" "$prog" count "${q[@]}" "$routines" \
+      >"$dir/order"
+    $ci && args+=(--floors bench/shapes/floors.txt)
+    python3 bench/shapes/table.py count "${args[@]}" --compiler "$(version "${c[@]}")" \
+      --qemu "$(version "${run[0]}")" "$dir/order" "$dir/notes" || status=1
+  fi
+done
+exit "$status"
