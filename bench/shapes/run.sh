@@ -24,7 +24,8 @@
 #     --baseline  the commit whose lib/ and include/ build the baseline
 #                 (default e549a9a); none: no baseline
 #     --name      the results' name: bench/results/shapes-NAME-ARCH-CXX.md
-#                 (default today)
+#                 (default today for this tree's lib/, else the name of the
+#                 directory that holds DIR)
 #     --quick     the small set of shapes; writes nothing
 #     --launches  x86-64 launches (default 7), --cpu the core (default 10)
 #     --ci        the check CI runs: ppc and aarch64, the small set, the
@@ -38,7 +39,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$PWD
-arches=() cxx=g++-12 lib=$top/lib baseline=e549a9a name=today quick=false launches=7 cpu=10
+arches=() cxx=g++-12 lib=$top/lib baseline=e549a9a name='' quick=false launches=7 cpu=10
 ci=false
 while (($#)); do
   case $1 in
@@ -56,6 +57,8 @@ while (($#)); do
   shift
 done
 ((${#arches[@]})) || arches=(x86-64 ppc aarch64)
+# This tree's lib/ is today's; another's takes the name of its work tree.
+[[ -n $name ]] || { [[ $lib == "$top/lib" ]] && name=today || name=$(basename "$(dirname "$lib")"); }
 include=$lib/../include
 [[ -f $include/stresep.h ]] || include=$top/include
 [[ -f $lib/libc/string/stresep.cpp ]] || { echo "no lib/libc/string/stresep.cpp in $lib" >&2 && exit 2; }
@@ -130,12 +133,22 @@ build() {
 # The compilers' versions, for the tables.
 version() { "$@" --version | head -n1; }
 
+# What the tables call the trees: the commit, and whether lib/ differs from it.
+describe() {
+  local top rev
+  top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) || { echo "$1" && return; }
+  rev=$(git -C "$1" rev-parse --short HEAD)
+  git -C "$1" diff --quiet HEAD -- . || rev="$rev with changes"
+  echo "the lib/ of $(basename "$top") ($(git -C "$1" rev-parse --abbrev-ref HEAD) at $rev)"
+}
+lib_name=$(describe "$lib")
+
 status=0
 for arch in "${arches[@]}"; do
   build "$arch"
   echo "== $arch, $cxx: $lib against ${baseline}"
   "${run[@]}" "$prog" check "${q[@]}"
-  args=(--arch "$arch" --cxx "$cxx" --lib "$lib" --baseline "$baseline")
+  args=(--arch "$arch" --cxx "$cxx" --lib "$lib_name" --baseline "$baseline")
   $quick || args+=(--out "bench/results/shapes-$name-$arch-$cxx.md")
   if [[ $arch == x86-64 ]]; then
     pin=()

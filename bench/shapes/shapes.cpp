@@ -354,6 +354,15 @@ std::vector<Shape> all_shapes(bool quick) {
   add_edges(shapes);
   add_lines(shapes);
   add_random(shapes, 256);
+  // A random shape drawn twice is kept once.
+  std::vector<std::string> seen;
+  std::vector<Shape> kept;
+  for (Shape &s : shapes)
+    if (std::find(seen.begin(), seen.end(), s.name) == seen.end()) {
+      seen.push_back(s.name);
+      kept.push_back(std::move(s));
+    }
+  shapes = std::move(kept);
   if (quick)
     shapes.erase(
         std::remove_if(shapes.begin(), shapes.end(), [](const Shape &s) { return !s.quick; }),

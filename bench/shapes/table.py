@@ -16,6 +16,7 @@ costs more than the count FILE lists for it.
 """
 import argparse
 import datetime
+import re
 import statistics
 import sys
 
@@ -67,6 +68,28 @@ def worst_lines(rows, cols, fmt):
         top = sorted(rows, key=lambda r: -r[1][(a, b)])[:WORST]
         out.append(f"Worst shapes, {a} / {b}: " +
                    "; ".join(f"{name} {fmt(r[(a, b)])}" for name, r in top))
+    return out
+
+
+def pivot(rows, col, fmt):
+    """The issue's lines (line4xL-pP-dN) as a table: a row per L and N, a
+    column per P."""
+    cells, ats = {}, set()
+    for name, r in rows:
+        m = re.fullmatch(r"line4x(\d+)-(clean|p(\d+))-d(\d)", name)
+        if m and col in r:
+            at = -1 if m[2] == "clean" else int(m[3])
+            ats.add(at)
+            cells[(int(m[1]), int(m[4]), at)] = r[col]
+    if not cells:
+        return []
+    ats = sorted(ats)
+    keys = sorted({(l, d) for l, d, _ in cells})
+    out = ["| L, delimiters | " + " | ".join("clean" if p < 0 else f"p {p}" for p in ats) +
+           " |", "|---|" + "---:|" * len(ats)]
+    for l, d in keys:
+        out.append(f"| {l} B, {d} | " + " | ".join(
+            fmt(cells[(l, d, p)]) if (l, d, p) in cells else "" for p in ats) + " |")
     return out
 
 
@@ -180,10 +203,25 @@ def main():
                     f"{a.cxx}` reproduces it.\n\n")
             for line in summary + worst:
                 f.write(f"- {line}\n")
+            for x, y in cols:
+                if x == "lib" and y in ("base", "loop"):
+                    table = pivot(rows, (x, y), fmt)
+                    if table:
+                        f.write(f"\nThe lines of 4 tokens of L bytes, each with an escaped "
+                                f"delimiter at byte p, split whole: {x} / {y}.\n\n")
+                        f.write("\n".join(table) + "\n")
+            f.write("\nEvery shape:\n")
             f.write("\n| " + " | ".join(head) + " |\n|---|" + "---:|" * (len(head) - 1) + "\n")
             for row in body:
                 f.write("| " + " | ".join(row) + " |\n")
-        print(f"  wrote {a.out}")
+        # The figures, for the compilers' matrix (matrix.py).
+        with open(a.out[:-3] + ".tsv", "w") as f:
+            keys = routines + cols
+            f.write("shape\t" + "\t".join(k if isinstance(k, str) else "/".join(k)
+                                            for k in keys) + "\n")
+            for name, r in rows:
+                f.write(name + "\t" + "\t".join(f"{r[k]:g}" for k in keys) + "\n")
+        print(f"  wrote {a.out} and its .tsv")
     return status
 
 
