@@ -12,8 +12,8 @@
 #   ppc, aarch64   counts the instructions each shape costs under qemu-user,
 #                  exactly (a TCG plugin, bench/shapes/count_plugin.c).
 #
-#   bench/shapes/run.sh [--arch x86-64|ppc|aarch64]... [--cxx CXX] [--lib DIR]
-#                       [--baseline REV|none] [--name NAME] [--quick]
+#   bench/shapes/run.sh [--arch x86-64|ppc|aarch64]... [--cxx CXX]
+#                       [--lib DIR | --lib-rev REV] [--baseline REV|none] [--name NAME] [--quick]
 #                       [--launches N] [--cpu N] [--ci]
 #     --arch      the CPUs (repeatable; default all three)
 #     --cxx       g++-11, g++-12, clang++-14 or clang++-19 (default g++-12);
@@ -21,11 +21,12 @@
 #                 or clang with --target and -static over the GNU toolchain
 #     --lib       the lib/ tree under test (default this tree's); its headers
 #                 from DIR/../include
+#     --lib-rev   or the lib/ and include/ of a commit (e.g. a branch)
 #     --baseline  the commit whose lib/ and include/ build the baseline
 #                 (default e549a9a); none: no baseline
 #     --name      the results' name: bench/results/shapes-NAME-ARCH-CXX.md
 #                 (default today for this tree's lib/, else the name of the
-#                 directory that holds DIR)
+#                 directory that holds DIR, or REV)
 #     --quick     the small set of shapes; writes nothing
 #     --launches  x86-64 launches (default 7), --cpu the core (default 10)
 #     --ci        the check CI runs: ppc and aarch64, the small set, the
@@ -39,13 +40,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$PWD
-arches=() cxx=g++-12 lib=$top/lib baseline=e549a9a name='' quick=false launches=7 cpu=10
+arches=() cxx=g++-12 lib=$top/lib lib_rev='' baseline=e549a9a name='' quick=false launches=7
+cpu=10
 ci=false
 while (($#)); do
   case $1 in
   --arch) arches+=("${2:?--arch needs a value}") && shift ;;
   --cxx) cxx=${2:?--cxx needs a value} && shift ;;
   --lib) lib=$(realpath "${2:?--lib needs a value}") && shift ;;
+  --lib-rev) lib_rev=${2:?--lib-rev needs a value} && shift ;;
   --baseline) baseline=${2:?--baseline needs a value} && shift ;;
   --name) name=${2:?--name needs a value} && shift ;;
   --quick) quick=true ;;
@@ -57,23 +60,46 @@ while (($#)); do
   shift
 done
 ((${#arches[@]})) || arches=(x86-64 ppc aarch64)
-# This tree's lib/ is today's; another's takes the name of its work tree.
-[[ -n $name ]] || { [[ $lib == "$top/lib" ]] && name=today || name=$(basename "$(dirname "$lib")"); }
+out=$top/out/shapes
+mkdir -p "$out"
+
+# extract REV DIR: REV's lib/ and include/ in DIR, once.
+extract() {
+  [[ -d $2 ]] && return
+  rm -rf "$2.tmp" && mkdir -p "$2.tmp"
+  git archive "$1" lib include | tar -x -C "$2.tmp"
+  mv "$2.tmp" "$2"
+}
+# describe DIR: which tree a lib/ directory is, for the tables.
+describe() {
+  local top rev last
+  top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) || { echo "$1" && return; }
+  rev=$(git -C "$1" rev-parse --short HEAD)
+  last=$(git -C "$1" log -1 --format=%h -- .)
+  echo -n "the lib/ of the work tree $(basename "$top") ($(git -C "$1" rev-parse --abbrev-ref HEAD)"
+  echo -n " at $rev; lib/ last changed in $last"
+  git -C "$1" diff --quiet HEAD -- . || echo -n ", with uncommitted changes"
+  echo ")"
+}
+if [[ -n $lib_rev ]]; then
+  r=$(git rev-parse --short "$lib_rev^{commit}")
+  extract "$r" "$out/tree-$r"
+  lib=$out/tree-$r/lib lib_name="the lib/ of $lib_rev at $r"
+  [[ -n $name ]] || name=${lib_rev//\//-}
+else
+  lib_name=$(describe "$lib")
+  # This tree's lib/ is today's; another's takes the name of its work tree.
+  [[ -n $name ]] || { [[ $lib == "$top/lib" ]] && name=today || name=$(basename "$(dirname "$lib")"); }
+fi
 include=$lib/../include
 [[ -f $include/stresep.h ]] || include=$top/include
 [[ -f $lib/libc/string/stresep.cpp ]] || { echo "no lib/libc/string/stresep.cpp in $lib" >&2 && exit 2; }
 
-out=$top/out/shapes
-mkdir -p "$out"
 sets=(lib)
 if [[ $baseline != none ]]; then
   rev=$(git rev-parse --short "$baseline^{commit}")
-  base=$out/base-$rev
-  if [[ ! -d $base ]]; then
-    mkdir -p "$base.tmp"
-    git archive "$rev" lib include | tar -x -C "$base.tmp"
-    mv "$base.tmp" "$base"
-  fi
+  base=$out/tree-$rev
+  extract "$rev" "$base"
   sets+=(base)
 fi
 q=()
@@ -102,15 +128,24 @@ build() {
   fi
   command -v "${c[0]}" >/dev/null || { echo "no ${c[0]} here" >&2 && exit 1; }
   dir=$out/$arch-$cxx-$(echo "$lib $baseline" | md5sum | cut -c1-8)
+  rm -f "$dir"/*.o
   mkdir -p "$dir"
-  local objs=()
+  local objs=() parts f
   for s in "${sets[@]}"; do
     if [[ $s == lib ]]; then
       src=$lib inc=$include
     else
       src=$base/lib inc=$base/include
     fi
-    "${c[@]}" -std=c++20 -O2 -fPIE -I "$inc" -c "$src/libc/string/stresep.cpp" -o "$dir/$s.o"
+    # Each source of the routine; several are linked into one object, whose
+    # names but the routine's are made local.
+    parts=()
+    for f in "$src"/libc/string/*.cpp; do
+      "${c[@]}" -std=c++20 -O2 -fPIE -I "$inc" -c "$f" -o "$dir/$s-$(basename "$f" .cpp).o"
+      parts+=("$dir/$s-$(basename "$f" .cpp).o")
+    done
+    "${c[@]}" -r -nostdlib "${parts[@]}" -o "$dir/$s.o"
+    "$objcopy" --keep-global-symbol=_stresep --keep-global-symbol=stresep "$dir/$s.o"
     # The routine must define these two names only: any other would be merged
     # with the other build's.
     [[ $("$nm" -g --defined-only "$dir/$s.o" | awk '{ print $3 }' | sort | xargs) == "_stresep stresep" ]] ||
@@ -133,20 +168,10 @@ build() {
 # The compilers' versions, for the tables.
 version() { "$@" --version | head -n1; }
 
-# What the tables call the trees: the commit, and whether lib/ differs from it.
-describe() {
-  local top rev
-  top=$(git -C "$1" rev-parse --show-toplevel 2>/dev/null) || { echo "$1" && return; }
-  rev=$(git -C "$1" rev-parse --short HEAD)
-  git -C "$1" diff --quiet HEAD -- . || rev="$rev with changes"
-  echo "the lib/ of $(basename "$top") ($(git -C "$1" rev-parse --abbrev-ref HEAD) at $rev)"
-}
-lib_name=$(describe "$lib")
-
 status=0
 for arch in "${arches[@]}"; do
   build "$arch"
-  echo "== $arch, $cxx: $lib against ${baseline}"
+  echo "== $arch, $cxx: $lib_name against ${baseline}"
   "${run[@]}" "$prog" check "${q[@]}"
   args=(--arch "$arch" --cxx "$cxx" --lib "$lib_name" --baseline "$baseline")
   $quick || args+=(--out "bench/results/shapes-$name-$arch-$cxx.md")
