@@ -144,6 +144,11 @@ def main():
     summary = [f"{len(rows)} shapes, {unit}."] + [
         f"{x} / {y} above 1 on {n} shapes, the highest {max(r[(x, y)] for _, r in rows):.2f}."
         for (x, y), n in over.items()]
+    # The bar against the baseline: 1.10 in instructions, 1.15 in time.
+    bar = 1.10 if a.kind == "count" else 1.15
+    if ("lib", "base") in cols:
+        n = sum(1 for _, r in rows if r[("lib", "base")] > bar)
+        summary.append(f"lib / base above {bar:.2f} on {n} shapes.")
     print(f"{a.arch}, {a.cxx}:")
     for line in summary + worst:
         print("  " + line)
