@@ -6,9 +6,10 @@
 // least a straightforward routine does. Each splits the same shapes:
 //
 //   - random ones, from a fixed seed: one call on a token of 1 B to 64 KiB,
-//     with no escape or 1 to 4 (at the first bytes, either side of 16, 32 and
-//     64, the middle, the last byte or anywhere; each escaping a delimiter,
-//     an escape or a letter), 1 to 4 delimiters, then a rest of 0 to 64 KiB;
+//     of letters or of any bytes, with no escape or 1 to 4 (at the first
+//     bytes, either side of 16, 32 and 64, the middle, the last byte or
+//     anywhere; each escaping a delimiter, an escape or a letter; now and
+//     then the escape 0xE9), 1 to 4 delimiters, then a rest of 0 to 64 KiB;
 //   - the edges of that space;
 //   - lines split whole, as a user's loop does: 4 tokens of L bytes each with
 //     an escaped delimiter at byte p (or none, the escape set), and the
@@ -125,6 +126,7 @@ const Named kNone = {"none", none};
 Routine volatile g_routine;
 
 constexpr char kEsc = '%';
+constexpr char kHighEsc = static_cast<char>(0xe9);
 constexpr std::size_t kMaxBytes = 64 * 1024;
 constexpr std::size_t kAll = ~std::size_t{0};
 const char kDelims[] = ",;:|";
@@ -163,6 +165,17 @@ std::string letters(Rng &rng, std::size_t n) {
   return s;
 }
 
+// n bytes of any value but NUL, the set's delimiters and the escape: bytes
+// above 0x7F too, which compare below 0 where plain char is signed.
+std::string any_bytes(Rng &rng, std::size_t n, const std::string &delim, char esc) {
+  std::string s(n, 'a');
+  for (char &c : s)
+    do
+      c = static_cast<char>(1 + rng.below(255));
+    while (c == esc || delim.find(c) != std::string::npos);
+  return s;
+}
+
 // A rest of n bytes: words of letters between the set's delimiters, an escape
 // now and then.
 std::string rest_text(Rng &rng, std::size_t n, const std::string &delim) {
@@ -179,13 +192,14 @@ struct Escape {
   char kind;
 };
 
-// The token of len bytes with those escapes (sorted, two bytes apart).
+// The token of len bytes, letters or (bytes) any_bytes, with those escapes
+// (sorted, two bytes apart).
 std::string make_token(Rng &rng, std::size_t len, const std::vector<Escape> &escapes,
-                       const std::string &delim) {
-  std::string tok = letters(rng, len);
+                       const std::string &delim, char esc = kEsc, bool bytes = false) {
+  std::string tok = bytes ? any_bytes(rng, len, delim, esc) : letters(rng, len);
   for (const Escape &e : escapes) {
-    tok[e.at] = kEsc;
-    tok[e.at + 1] = e.kind == 'd' ? delim[rng.below(delim.size())] : e.kind == 'e' ? kEsc : 'q';
+    tok[e.at] = esc;
+    tok[e.at + 1] = e.kind == 'd' ? delim[rng.below(delim.size())] : e.kind == 'e' ? esc : 'q';
   }
   return tok;
 }
@@ -247,11 +261,17 @@ void add_random(std::vector<Shape> &shapes, std::size_t count) {
         kept.push_back(e);
     if (kept.empty() && rng.below(8) == 0)
       s.esc = 0;
+    // Now and then the escape is a byte above 0x7F (given as plain char
+    // widened, as the caller must), and the token's bytes take any value.
+    const char esc = !kept.empty() && rng.below(6) == 0 ? kHighEsc : kEsc;
+    if (s.esc != 0)
+      s.esc = esc;
+    const bool bytes = rng.below(4) == 0;
     // The rest: none (the token ends the input, or a delimiter ends it with
     // nothing after), or 1 B to 64 KiB.
     const std::size_t end = rng.below(8);
     const std::size_t rest = end < 2 ? 0 : rng.log_uniform(16);
-    s.input = make_token(rng, len, kept, s.delim);
+    s.input = make_token(rng, len, kept, s.delim, esc, bytes);
     std::string tail;
     if (end == 0)
       tail = "-end";
@@ -260,8 +280,11 @@ void add_random(std::vector<Shape> &shapes, std::size_t count) {
       s.input += rest_text(rng, rest, s.delim);
       tail = "-r" + std::to_string(rest);
     }
-    s.name = "t" + std::to_string(len) + escapes_name(kept) + (s.esc == 0 ? "-x0" : "") + "-d" +
-             std::to_string(s.delim.size()) + tail;
+    s.name = "t" + std::to_string(len) + (bytes ? "-b" : "") + escapes_name(kept) +
+             (s.esc == 0        ? "-x0"
+              : esc == kHighEsc ? "-xe9"
+                                : "") +
+             "-d" + std::to_string(s.delim.size()) + tail;
     shapes.push_back(std::move(s));
   }
 }
