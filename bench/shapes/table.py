@@ -154,6 +154,7 @@ def main():
         print("  " + line)
 
     status = 0
+    failed = []
     if a.floors:
         floors = {}
         with open(a.floors) as f:
@@ -165,9 +166,13 @@ def main():
                         floors[shape] = int(allowed)
         names = {name for name, _ in rows}
         for shape in sorted(set(floors) - names):
-            print(f"  floors.txt lists {shape}, which the benchmark no longer has")
+            print(f"FAIL: {a.floors} lists {shape}, which the benchmark no longer has")
+            status = 1
         for name, r in rows:
             if r["lib"] <= r["loop"]:
+                if name in floors:
+                    print(f"  {name}: listed as a floor, but the routine costs no more than the "
+                          f"byte loop now ({r['lib']}, {r['loop']}): the entry can go")
                 continue
             if name in floors and r["lib"] <= floors[name]:
                 print(f"  floor: {name}: {r['lib']} instructions, the byte loop {r['loop']}, "
@@ -177,10 +182,16 @@ def main():
                    else "not listed as a floor")
             print(f"FAIL: {a.arch} {a.cxx} {name}: the routine {r['lib']} instructions, "
                   f"the byte loop {r['loop']} ({why})")
+            failed.append(f"{a.arch} {a.cxx} {name} {r['lib']} {r['loop']} WHY")
             status = 1
         if status == 0:
             print(f"  {a.arch}: no shape costs the routine more than the byte loop, "
                   "floors aside")
+        else:
+            print(f"  {len(failed)} shapes; as entries of {a.floors}, should they be floors "
+                  "(WHY: what the contract makes the routine do there that the loop does not):")
+            for line in failed:
+                print("    " + line)
 
     if a.out:
         what = {"x86-64": "x86-64", "ppc": "32-bit big-endian PowerPC",
