@@ -156,7 +156,7 @@ build() {
   local link=(-fPIE -pie)
   [[ -z $triple ]] || link=(-static)
   "${c[@]}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -I tests -I bench \
-    -DSHAPES_BASELINE=$([[ $baseline == none ]] && echo 0 || echo 1) \
+    "-DSHAPES_BASELINE=$([[ $baseline == none ]] && echo 0 || echo 1)" \
     bench/shapes/shapes.cpp "${objs[@]}" -o "$dir/shapes" "${link[@]}" \
     2> >(grep -v 'LOAD segment with RWX' >&2)
   prog=$dir/shapes
