@@ -14,7 +14,7 @@
 #
 #   bench/shapes/run.sh [--arch x86-64|ppc|aarch64]... [--cxx CXX]
 #                       [--lib DIR | --lib-rev REV] [--baseline REV|none] [--name NAME] [--quick]
-#                       [--launches N] [--cpu N] [--ci]
+#                       [--launches N] [--cpu N] [--ci] [--matrix]
 #     --arch      the CPUs (repeatable; default all three)
 #     --cxx       g++-11, g++-12, clang++-14 or clang++-19 (default g++-12);
 #                 ppc and aarch64 take the GNU cross compiler of that version,
@@ -29,6 +29,8 @@
 #                 directory that holds DIR, or REV)
 #     --quick     the small set of shapes; writes nothing
 #     --launches  x86-64 launches (default 7), --cpu the core (default 10)
+#     --matrix    each of the four compilers on each CPU, then their matrix
+#                 (bench/shapes/matrix.py): bench/results/shapes-NAME-matrix.md
 #     --ci        the check CI runs: ppc and aarch64, the small set, the
 #                 routine and the byte loop only; fails when the routine
 #                 costs more instructions than the byte loop on a shape,
@@ -38,16 +40,23 @@
 # Prints the worst shapes: the highest ratios to the baseline and to the
 # byte loop.
 set -euo pipefail
+start=$PWD
 cd "$(dirname "$0")/../.."
 top=$PWD
 arches=() cxx=g++-12 lib=$top/lib lib_rev='' baseline=e549a9a name='' quick=false launches=7
 cpu=10
-ci=false
+ci=false matrix=false compilers=(g++-11 g++-12 clang++-14 clang++-19) pass=()
 while (($#)); do
+  # What a run of the matrix passes on to each compiler's run.
+  case $1 in
+  --arch | --cxx | --name | --matrix | --lib) ;;
+  --lib-rev | --baseline | --launches | --cpu) pass+=("$1" "${2-}") ;;
+  *) pass+=("$1") ;;
+  esac
   case $1 in
   --arch) arches+=("${2:?--arch needs a value}") && shift ;;
   --cxx) cxx=${2:?--cxx needs a value} && shift ;;
-  --lib) lib=$(realpath "${2:?--lib needs a value}") && shift ;;
+  --lib) lib=$(cd "$start" && realpath "${2:?--lib needs a value}") && pass+=(--lib "$lib") && shift ;;
   --lib-rev) lib_rev=${2:?--lib-rev needs a value} && shift ;;
   --baseline) baseline=${2:?--baseline needs a value} && shift ;;
   --name) name=${2:?--name needs a value} && shift ;;
@@ -55,6 +64,7 @@ while (($#)); do
   --launches) launches=${2:?--launches needs a value} && shift ;;
   --cpu) cpu=${2:?--cpu needs a value} && shift ;;
   --ci) ci=true quick=true baseline=none arches=(ppc aarch64) ;;
+  --matrix) matrix=true ;;
   *) sed -n '/^#   bench/,/^# byte loop/p' "$0" >&2 && exit 2 ;;
   esac
   shift
@@ -109,10 +119,11 @@ $quick && q=(quick)
 plugin=$out/count_plugin.so
 cc -O2 -shared -fPIC -Wall -Wextra bench/shapes/count_plugin.c -o "$plugin"
 
-# build ARCH: the program for ARCH with $cxx, in $dir; sets $prog, $run.
-build() {
-  local arch=$1 triple='' s src inc objcopy=objcopy nm=nm
-  case $arch in
+# compiler ARCH: the compiler command for ARCH with $cxx in $c, and its
+# target's triple, objcopy and nm.
+compiler() {
+  triple='' objcopy=objcopy nm=nm
+  case $1 in
   x86-64) c=("$cxx") ;;
   ppc) triple=powerpc-linux-gnu ;;
   aarch64) triple=aarch64-linux-gnu ;;
@@ -126,6 +137,13 @@ build() {
     esac
     objcopy=$triple-objcopy nm=$triple-nm
   fi
+}
+
+# build ARCH: the program for ARCH with $cxx, in $dir; sets $prog, $run and
+# $mark, the address of shapes_boundary.
+build() {
+  local arch=$1 s src inc
+  compiler "$arch"
   command -v "${c[0]}" >/dev/null || { echo "no ${c[0]} here" >&2 && exit 1; }
   dir=$out/$arch-$cxx-$(echo "$lib $baseline" | md5sum | cut -c1-8)
   rm -f "$dir"/*.o
@@ -169,11 +187,36 @@ build() {
 version() { "$@" --version | head -n1; }
 
 status=0
+if $matrix; then
+  # Each compiler on each CPU it has here (Debian 12 has no g++-11 for
+  # PowerPC), then the matrix.
+  for cxx in "${compilers[@]}"; do
+    for arch in "${arches[@]}"; do
+      compiler "$arch"
+      if command -v "${c[0]}" >/dev/null; then
+        "$0" "${pass[@]}" --arch "$arch" --cxx "$cxx" --name "$name" || status=1
+      else
+        echo "== $arch, $cxx: skipped, no ${c[0]} here"
+      fi
+    done
+  done
+  $quick || python3 bench/shapes/matrix.py "$name" --out "bench/results/shapes-$name-matrix.md"
+  exit "$status"
+fi
+
 for arch in "${arches[@]}"; do
   build "$arch"
   echo "== $arch, $cxx: $lib_name against ${baseline}"
   "${run[@]}" "$prog" check "${q[@]}"
-  args=(--arch "$arch" --cxx "$cxx" --lib "$lib_name" --baseline "$baseline")
+  repro="bench/shapes/run.sh --arch $arch --cxx $cxx"
+  if [[ -n $lib_rev ]]; then
+    repro+=" --lib-rev $lib_rev"
+  elif [[ $lib != "$top/lib" ]]; then
+    repro+=" --lib $lib"
+  fi
+  [[ $baseline == e549a9a ]] || repro+=" --baseline $baseline"
+  repro+=" --name $name"
+  args=(--arch "$arch" --cxx "$cxx" --lib "$lib_name" --baseline "$baseline" --command "$repro")
   $quick || args+=(--out "bench/results/shapes-$name-$arch-$cxx.md")
   if [[ $arch == x86-64 ]]; then
     pin=()

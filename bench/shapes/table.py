@@ -104,6 +104,7 @@ def main():
     p.add_argument("--pinned", default="")
     p.add_argument("--lib", default="")
     p.add_argument("--baseline", default="")
+    p.add_argument("--command", default="bench/shapes/run.sh")
     p.add_argument("--out")
     p.add_argument("--floors")
     a = p.parse_args()
@@ -215,8 +216,7 @@ def main():
                     "bytes (`-end`: the token ends the input); `line4x{L}-p{p}`: 4 tokens "
                     "of L bytes, each with an escaped delimiter at byte p (`clean`: none), "
                     "split whole; `user8x{L}`: the grid's user lines. Measured "
-                    f"{datetime.date.today()}; `bench/shapes/run.sh --arch {a.arch} --cxx "
-                    f"{a.cxx}` reproduces it.\n\n")
+                    f"{datetime.date.today()}; `{a.command}` reproduces it.\n\n")
             for line in summary + worst:
                 f.write(f"- {line}\n")
             for x, y in cols:
