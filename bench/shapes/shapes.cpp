@@ -18,7 +18,8 @@
 //   shapes list [quick]          index and name of every shape
 //   shapes check                 every routine against the plain definition:
 //                                each call's token and cursor and the buffer
-//                                after it; exits 1 on the first difference
+//                                after it; names each routine's first
+//                                difference on a shape, and exits 1 if any
 //   shapes count [quick] R,...   for emulators: splits each shape with each
 //                                routine R (lib, base, plain, loop), and
 //                                with none, which returns at once, between
