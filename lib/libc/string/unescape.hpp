@@ -4,7 +4,9 @@
 // and the segment between them moves to the front, closing the gaps the
 // escapes leave; at the last stop, the last segment moves with the rest of
 // the string (move_rest.hpp). Each byte is read by the scan once and moved
-// once, whatever the token's escapes.
+// once, whatever the token's escapes. Where the scan asks for it, the first
+// bytes past the first escape are compacted a byte at a time first: a short
+// token ends among them for less than the scan's set-up costs.
 #ifndef STRESEP_UNESCAPE_HPP
 #define STRESEP_UNESCAPE_HPP
 
@@ -23,10 +25,8 @@ namespace {
 // may reach its bytes), reading only the n, and so from 4 on; fewer a byte at
 // a time. A call of memmove costs more than such a copy, and the segments
 // between escapes are most often short.
-inline void copy_down(char *dst, const char *src, size_t n) {
-  if (n > 16) {
-    memmove(dst, src, n);
-  } else if (n >= 8) {
+inline void copy_short(char *dst, const char *src, size_t n) {
+  if (n >= 8) {
     uint64_t a;
     uint64_t b;
     memcpy(&a, src, 8);
@@ -45,22 +45,85 @@ inline void copy_down(char *dst, const char *src, size_t n) {
       dst[i] = src[i];
   }
 }
+inline void copy_down(char *dst, const char *src, size_t n) {
+  if (n > 16)
+    memmove(dst, src, n);
+  else
+    copy_short(dst, src, n);
+}
 
-// The token holds an escape at r, and its bytes before r are in place. known
-// is what the scan that found it knew of the bytes past it (Scan::known()).
-// The rest of the string is measured first, once: its move needs its length,
-// and the scan then searches bytes known to lie in the string, with no call
-// to the C library where it has a search of its own for them.
+// Whether Scan is the scan for one delimiter (Scan<true>).
 template <class Scan>
-STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
-                                char *known) { // NOLINT(readability-non-const-parameter)
-  char *const end = r + 1 + strlen(r + 1);
+struct one_delimiter_scan;
+template <template <bool, auto...> class Scan, bool kOne, auto... kMore>
+struct one_delimiter_scan<Scan<kOne, kMore...>> {
+  static constexpr bool value = kOne;
+};
+
+// The bytes past a token's first escape that unescape compacts one at a
+// time, comparing each with the stops, before it measures the rest of the
+// string and hands the token to the scan: Scan::kNearEscape, or none. A short
+// token ends among them for less than the measure, the scan's set-up and its
+// calls cost.
+template <class Scan>
+constexpr size_t near_escape = [] {
+  if constexpr (requires { Scan::kNearEscape; })
+    return size_t{Scan::kNearEscape};
+  else
+    return size_t{0};
+}();
+
+// The higher of two bytes, as unsigned char.
+constexpr unsigned char highest(char a, char b) {
+  return static_cast<unsigned char>(a) > static_cast<unsigned char>(b)
+             ? static_cast<unsigned char>(a)
+             : static_cast<unsigned char>(b);
+}
+constexpr unsigned char highest(unsigned char a, unsigned char b) {
+  return a > b ? a : b;
+}
+
+// Moves the string at src, through its terminator, to dst, in front of it,
+// and sets the bytes left in front of the terminator to NUL: the first bytes
+// one at a time, as short rests are; past them, measured and moved at once.
+// The end of a token whose last byte was placed before w, at its stop r, a
+// delimiter or the terminator: the rest of the string moves to w. Out of
+// line, entered by a jump: unescape's bytes tested inline then need no
+// registers kept across a call.
+inline char *end_near(char **stringp, char *tok, char *w, char *r) {
+  if (*r == '\0') {
+    if (w != r)
+      clear(w, r);
+    *stringp = nullptr;
+    return tok;
+  }
+  move_to_end(w + 1, r + 1, strlen(r + 1));
+  *w = '\0';
+  *stringp = w + 1;
+  return tok;
+}
+
+// The rest of unescape, past the bytes it tests inline: the token's bytes
+// before r are in place up to w, and r is at a byte not yet tested. The rest
+// of the string is measured, once: its move needs its length, and the scan
+// then searches bytes known to lie in the string, with no call to the C
+// library where it has a search of its own for them.
+template <class Scan>
+STRESEP_ALWAYS_INLINE inline char *
+unescape_rest(char **stringp, char *tok, char *w, char *r, const char *delim, char esc,
+              char *known) { // NOLINT(readability-non-const-parameter)
+  char *const end = r + strlen(r);
   STRESEP_ASSUME(end != nullptr); // (which spares the scan its search without end)
-  const char esc = *r;
   Scan scan(delim, esc, known);
-  char *w = r; // where the token's next byte goes
   char *stop;
   for (;;) {
+    stop = scan.find(r, end);
+    if (*stop != esc)
+      break;
+    const size_t n = static_cast<size_t>(stop - r);
+    copy_down(w, r, n);
+    w += n;
+    r = stop;
     // r is at an escape: keep the byte after it, whatever it is.
     const char literal = r[1];
     *w++ = literal;
@@ -71,15 +134,81 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
       break;
     }
     r += 2;
-    stop = scan.find(r, end);
-    if (*stop != esc)
-      break;
-    const size_t n = static_cast<size_t>(stop - r);
-    copy_down(w, r, n);
-    w += n;
-    r = stop;
   }
   return end_token(stringp, tok, w, r, stop, end);
+}
+// The same, out of line, entered by a jump from unescape's bytes tested
+// inline, which then keep fewer registers.
+template <class Scan>
+STRESEP_NOINLINE char *unescape_far(char **stringp, char *tok, char *w, char *r, const char *delim,
+                                    char esc,
+                                    char *known) { // NOLINT(readability-non-const-parameter)
+  return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
+}
+
+// The token holds an escape at r, and its bytes before r are in place. known
+// is what the scan that found it knew of the bytes past it (Scan::known()).
+// Its first bytes past the escape, near_escape<Scan> at most, are compacted
+// one at a time, compared with the stops; a token that ends among them ends
+// there (end_near). Past them, unescape_rest takes the token over.
+template <class Scan>
+STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
+                                char *known) { // NOLINT(readability-non-const-parameter)
+  constexpr bool kOne = one_delimiter_scan<Scan>::value;
+  constexpr size_t kNear = near_escape<Scan>;
+  const char esc = *r;
+  char *w = r; // where the token's next byte goes
+  if constexpr (kNear != 0) {
+    // The stops: the escape, the terminator and delim's bytes, if it holds
+    // no more than three (NUL past its end).
+    const char d0 = delim[0];
+    const char d1 = !kOne && d0 != '\0' ? delim[1] : '\0';
+    const char d2 = d1 != '\0' ? delim[2] : '\0';
+    if (kOne || d2 == '\0' || delim[3] == '\0') {
+      // No byte above the highest stop is one: the bulk of most text.
+      const unsigned char high = highest(highest(esc, d0), highest(d1, d2));
+      const auto is_stop = [&](char c) {
+        return c == esc || c == '\0' || c == d0 || (!kOne && (c == d1 || c == d2));
+      };
+      size_t left = kNear; // bytes still to test
+      for (;;) {
+        // r is at an escape: keep the byte after it, whatever it is.
+        const char literal = r[1];
+        *w++ = literal;
+        if (literal == '\0') { // a trailing escape, of the terminator
+          ++r;
+          break;
+        }
+        r += 2;
+        // The bytes up to the next stop, or up to the bound.
+        size_t i = 0;
+        char c;
+        for (;; ++i) {
+          if (i == left)
+            return unescape_far<Scan>(stringp, tok, w + i, r + i, delim, esc, known);
+          c = r[i];
+          if (static_cast<unsigned char>(c) <= high && is_stop(c))
+            break;
+          w[i] = c;
+        }
+        w += i;
+        r += i;
+        if (c != esc)
+          break;
+        left -= i;
+      }
+      return end_near(stringp, tok, w, r);
+    }
+  }
+  // r is at the escape: keep the byte after it, whatever it is.
+  const char literal = r[1];
+  *w++ = literal;
+  if (literal == '\0') // a trailing escape, of the terminator
+    return end_near(stringp, tok, w, r + 1);
+  if constexpr (kNear != 0)
+    return unescape_far<Scan>(stringp, tok, w, r + 2, delim, esc, known);
+  else
+    return unescape_rest<Scan>(stringp, tok, w, r + 2, delim, esc, known);
 }
 
 } // namespace

@@ -75,6 +75,9 @@ public:
   // Both kinds of call in one function: on PowerPC, apart, the calls with an
   // escape cost more than the calls without one save.
   static constexpr bool kEscapeApart = false;
+  // Past a token's first escape, the bytes the core compacts one at a time
+  // before the scan takes over: the scan too reads a byte at a time.
+  static constexpr size_t kNearEscape = 16;
 
   ByteLoopScan(const char *delim, char esc, char * /*known*/) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
