@@ -144,9 +144,9 @@ def escape(field, esc, must, last):
     return out
 
 
-def chosen(nfields, spec, complement):
+def chosen(nfields, field_list, complement):
     named = set()
-    for item in spec.replace(" ", ",").split(","):
+    for item in field_list.replace(" ", ",").split(","):
         first, _, last = item.partition("-")
         lo = int(first) if first else 1
         hi = (int(last) if last else 10**9) if "-" in item else lo
@@ -164,14 +164,14 @@ def reader_cases():
         pieces = units(delims, esc)
         tokens = rng.random() < 0.2
         args = ["-d", text(delims), "-e", text(esc)]
-        spec = rng.choice(lists)
+        field_list = rng.choice(lists)
         complement = rng.random() < 0.25
         only = rng.random() < 0.2
         if tokens:
             args.append("--escaped")
             out_delim = delims[:1]
         else:
-            args += ["-f", spec] + (["--complement"] if complement else [])
+            args += ["-f", field_list] + (["--complement"] if complement else [])
             out_delim = delims[:1]
             if rng.random() < 0.5:
                 out_delim = bytes([rng.choice([d for d in b",;|:\t\xa7" if bytes([d]) != esc])])
@@ -195,7 +195,7 @@ def reader_cases():
             if tokens:
                 want += [[f] for f in fields]
             else:
-                want.append([fields[i - 1] for i in chosen(len(fields), spec, complement)])
+                want.append([fields[i - 1] for i in chosen(len(fields), field_list, complement)])
         count("reader: records", len(records))
         rc, out, err = run(args, data)
         if rc != 0 or err:
@@ -234,8 +234,8 @@ def cut_cases():
         delim = bytes([rng.choice(b",;\t|:")])
         no_escape = rng.random() < 0.5
         zero = rng.random() < 0.2
-        spec = rng.choice(lists)
-        opts = ["-d", text(delim), "-f", spec]
+        field_list = rng.choice(lists)
+        opts = ["-d", text(delim), "-f", field_list]
         if rng.random() < 0.3:
             opts.append("--complement")
         if rng.random() < 0.3:
