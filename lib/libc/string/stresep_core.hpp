@@ -8,19 +8,19 @@
 // first untested byte found in delim (or the NUL) ends the token. That
 // definition costs a strlen of the whole rest on every call and a move of the
 // whole rest on every escape. This one reads only the token where it holds
-// no escape; at its first escape, it measures the rest of the string once,
-// moves each segment between escapes once, and the last with the rest in one
-// move (unescape.hpp). It touches no byte outside the string from the cursor
+// no escape; past its first escape, it moves each segment between escapes
+// once, and the last with the rest of the string in one move, measured past
+// the token (unescape.hpp). It touches no byte outside the string from the cursor
 // through its terminator, and never writes the terminator.
 //
 // A scan, Scan<kOne> (kOne: delim is one byte), has
 //   Scan(const char *delim, char esc, char *known)
 //                         esc is NUL for none; known is what known() gave for
 //                         the same token, or null
-//   char *find(char *p, char *end = nullptr)
-//                         the first stop at or after p: a byte of delim, the
-//                         escape or the terminator; end, where given, is the
-//                         terminator (unescape.hpp measures the rest first)
+//   char *find(char *p)   the first stop at or after p: a byte of delim, the
+//                         escape or the terminator
+//   char *find_far(char *p) (optional)
+//                         the same, past a token's first bytes
 //   char *known()         the first delimiter or terminator past the last
 //                         stop, where the scan found it, or null
 //   kEscapeApart          whether a call with an escape set goes to a

@@ -6,7 +6,8 @@
 // the string (move_rest.hpp). Each byte is read by the scan once and moved
 // once, whatever the token's escapes. Where the scan asks for it, the first
 // bytes past the first escape are compacted a byte at a time first: a short
-// token ends among them for less than the scan's set-up costs.
+// token ends among them for less than the scan's set-up costs; a scan that
+// reads a byte at a time has the whole token compacted so.
 #ifndef STRESEP_UNESCAPE_HPP
 #define STRESEP_UNESCAPE_HPP
 
@@ -64,7 +65,8 @@ struct one_delimiter_scan<Scan<kOne, kMore...>> {
 // time, comparing each with the stops, before it measures the rest of the
 // string and hands the token to the scan: Scan::kNearEscape, or none. A short
 // token ends among them for less than the measure, the scan's set-up and its
-// calls cost.
+// calls cost. SIZE_MAX: the whole token, for a scan that reads a byte at a
+// time as well.
 template <class Scan>
 constexpr size_t near_escape = [] {
   if constexpr (requires { Scan::kNearEscape; })
@@ -103,36 +105,51 @@ inline char *end_near(char **stringp, char *tok, char *w, char *r) {
   return tok;
 }
 
+// The scan's search past a token's first bytes: find_far, where the scan
+// has one (its find tests a token's first bytes inline, which the escape's
+// own step has done), or find.
+template <class Scan>
+STRESEP_ALWAYS_INLINE inline char *find_far(Scan &scan, char *p) {
+  if constexpr (requires { scan.find_far(p); })
+    return scan.find_far(p);
+  else
+    return scan.find(p);
+}
+
 // The rest of unescape, past the bytes it tests inline: the token's bytes
-// before r are in place up to w, and r is at a byte not yet tested. The rest
-// of the string is measured, once: its move needs its length, and the scan
-// then searches bytes known to lie in the string, with no call to the C
-// library where it has a search of its own for them.
+// before r are in place up to w, and r is at a byte not yet tested. Each
+// segment up to the next escape moves as the scan finds it; at the token's
+// stop, the rest of the string is measured past it, and the last segment moves
+// with it.
 template <class Scan>
 STRESEP_ALWAYS_INLINE inline char *
 unescape_rest(char **stringp, char *tok, char *w, char *r, const char *delim, char esc,
               char *known) { // NOLINT(readability-non-const-parameter)
-  char *const end = r + strlen(r);
-  STRESEP_ASSUME(end != nullptr); // (which spares the scan its search without end)
   Scan scan(delim, esc, known);
   char *stop;
+  char *end;
   for (;;) {
-    stop = scan.find(r, end);
-    if (*stop != esc)
+    // An escape right after a literal, as in a run of doubled escapes, is
+    // the next stop without a search.
+    stop = *r == esc ? r : find_far(scan, r);
+    if (*stop != esc) {
+      // The rest of the string is measured past the token only.
+      end = *stop == '\0' ? stop : stop + 1 + strlen(stop + 1);
       break;
+    }
     const size_t n = static_cast<size_t>(stop - r);
     copy_down(w, r, n);
     w += n;
     r = stop;
     // r is at an escape: keep the byte after it, whatever it is.
     const char literal = r[1];
-    *w++ = literal;
     if (literal == '\0') {
       // A trailing escape, of the terminator: the token ends there.
+      stop = end = r + 1;
       r = end;
-      stop = end;
       break;
     }
+    *w++ = literal;
     r += 2;
   }
   return end_token(stringp, tok, w, r, stop, end);
@@ -144,6 +161,54 @@ STRESEP_NOINLINE char *unescape_far(char **stringp, char *tok, char *w, char *r,
                                     char esc,
                                     char *known) { // NOLINT(readability-non-const-parameter)
   return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
+}
+
+// Compacts a token from r, just past an escape's literal, to w, behind r,
+// a byte at a time, removing its escapes, up to its end (true), or up to the
+// fourth byte at or below the highest stop that is none (false), where a
+// table of the stops pays; r and w are left there. Through one pointer: a
+// byte above the highest stop costs a load with update, a compare, a branch
+// and a store at r + gap.
+template <bool kOne>
+STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, char d0, char d1,
+                                               char d2, unsigned high) {
+  const auto u = [](char x) -> unsigned { return static_cast<unsigned char>(x); };
+  const unsigned ue = u(esc), u0 = u(d0), u1 = u(d1), u2 = u(d2);
+  // The lowest stop but NUL (which low_of takes as the highest): below it,
+  // NUL is the one stop.
+  const auto low_of = [](unsigned x, unsigned y) { return x - 1 < y - 1 ? x : y; };
+  const unsigned lowest = low_of(low_of(ue, u0), low_of(u1, u2));
+  ptrdiff_t gap = w - r;
+  for (unsigned low = 0;;) {
+    unsigned b = u(*r);
+    while (b > high) {
+      r[gap] = static_cast<char>(b);
+      b = u(*++r);
+    }
+    if (b < lowest ? b == 0 : b == ue || b == u0 || (!kOne && (b == u1 || b == u2))) {
+      if (b == ue) {
+        if (r[1] != '\0') {
+          // An escape: keep the byte after it.
+          r[gap] = r[1];
+          r += 2;
+          --gap;
+          continue;
+        }
+        // A trailing escape, of the terminator, where the token ends.
+        w = r + gap;
+        ++r;
+        return true;
+      }
+      w = r + gap;
+      return true;
+    }
+    if (++low == 4) {
+      w = r + gap;
+      return false;
+    }
+    r[gap] = static_cast<char>(b);
+    ++r;
+  }
 }
 
 // The token holds an escape at r, and its bytes before r are in place. known
@@ -170,7 +235,6 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
       const auto is_stop = [&](char c) {
         return c == esc || c == '\0' || c == d0 || (!kOne && (c == d1 || c == d2));
       };
-      size_t left = kNear; // bytes still to test
       for (;;) {
         // r is at an escape: keep the byte after it, whatever it is.
         const char literal = r[1];
@@ -180,22 +244,28 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
           break;
         }
         r += 2;
-        // The bytes up to the next stop, or up to the bound.
-        size_t i = 0;
         char c;
-        for (;; ++i) {
-          if (i == left)
-            return unescape_far<Scan>(stringp, tok, w + i, r + i, delim, esc, known);
-          c = r[i];
-          if (static_cast<unsigned char>(c) <= high && is_stop(c))
-            break;
-          w[i] = c;
+        if constexpr (kNear == SIZE_MAX) {
+          if (!compact_near<kOne>(w, r, esc, d0, d1, d2, high))
+            return unescape_far<Scan>(stringp, tok, w, r, delim, esc, known);
+          break;
+        } else {
+          // The bytes up to the next stop, kNear at most past each escape.
+          size_t i = 0;
+          STRESEP_UNROLL(16)
+          for (; i < kNear; ++i) {
+            c = r[i];
+            if (static_cast<unsigned char>(c) <= high && is_stop(c))
+              break;
+            w[i] = c;
+          }
+          if (i == kNear)
+            return unescape_far<Scan>(stringp, tok, w + kNear, r + kNear, delim, esc, known);
+          w += i;
+          r += i;
         }
-        w += i;
-        r += i;
         if (c != esc)
           break;
-        left -= i;
       }
       return end_near(stringp, tok, w, r);
     }

@@ -10,6 +10,7 @@
 #include "shared.hpp"
 
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 namespace stresep_internal {
@@ -75,9 +76,10 @@ public:
   // Both kinds of call in one function: on PowerPC, apart, the calls with an
   // escape cost more than the calls without one save.
   static constexpr bool kEscapeApart = false;
-  // Past a token's first escape, the bytes the core compacts one at a time
-  // before the scan takes over: the scan too reads a byte at a time.
-  static constexpr size_t kNearEscape = 16;
+  // Past a token's first escape, the core compacts the whole token one byte
+  // at a time: the scan too reads a byte at a time, and a store a byte costs
+  // less than measuring the rest and moving the token apart.
+  static constexpr size_t kNearEscape = SIZE_MAX;
 
   ByteLoopScan(const char *delim, char esc, char * /*known*/) : delim_(delim), esc_(esc) {
     d0_ = delim[0];
@@ -89,9 +91,8 @@ public:
     space_ = byte_of(' ') <= high_ && is_stop(byte_of(' ')) ? 256 : ' ';
   }
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p;
-  // the terminator's place, where given, is not needed.
-  char *find(char *p, char * /*end*/ = nullptr) const {
+  // The first stop (a delimiter, the escape or the terminator) at or after p.
+  char *find(char *p) const {
     if (inline_) {
       unsigned compared = 0;
       p = ByteTable::skip(p, high_, space_,

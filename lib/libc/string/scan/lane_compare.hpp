@@ -165,36 +165,37 @@ public:
     high_ = max_of(max_of(byte_of(d0_), byte_of(d1_)), max_of(byte_of(d2_), byte_of(esc)));
   }
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p;
-  // end, where given, is the terminator. Always inlined: the split's own
-  // search, which unescape.hpp's use would otherwise turn into a call.
-  STRESEP_ALWAYS_INLINE char *find(char *p, char *end = nullptr) {
+  // The first stop (a delimiter, the escape or the terminator) at or after p.
+  // Always inlined: the split's own search, which unescape.hpp's use would
+  // otherwise turn into a call.
+  STRESEP_ALWAYS_INLINE char *find(char *p) {
     if constexpr (kOne) {
       // One search for the delimiter, whether the escape is set or not.
       // (Written as two, GCC 12 hoisted the call out of the escape's branch
-      // and left the other: two calls a token without an escape.)
-      if (end != nullptr) {
-        if (char *const s = lanes::find_near(p, end, d0_, esc_))
-          return s;
-        const Found f = find_past_near(p + lanes::kNear, d0_, esc_, next_delim_);
-        next_delim_ = f.delim;
-        return f.stop;
-      }
-      char *const q = find_byte_or_end(p, d0_);
+      // and left the other: two calls a token without an escape.) Past an
+      // escape, the delimiter found before serves again.
+      char *const q =
+          next_delim_ != nullptr && next_delim_ >= p ? next_delim_ : find_byte_or_end(p, d0_);
       if (esc_ == '\0')
         return q;
+      next_delim_ = q;
       return lanes::find<kShortWords>(p, q, esc_);
     } else {
       if (!inline_)
         return find_many(p);
-      if (end != nullptr) // (past an escape: the windows at once)
-        return find_in_windows(p, d0_, d1_, d2_, esc_);
       STRESEP_UNROLL(16)
       for (size_t i = 0; i < kInlineBytes; ++i, ++p)
         if (is_stop(*p))
           return p;
       return find_in_windows(p, d0_, d1_, d2_, esc_);
     }
+  }
+  // The same, past a token's first bytes, which unescape.hpp has compacted
+  // one at a time: with two or three delimiters, the windows at once.
+  char *find_far(char *p) {
+    if (!kOne && inline_)
+      return find_in_windows(p, d0_, d1_, d2_, esc_);
+    return find(p);
   }
 
   char *known() const {
@@ -220,21 +221,6 @@ private:
     if (!kOne && (b == byte_of(d1_) || b == byte_of(d2_)))
       return true;
     return b == 0;
-  }
-
-  // With one delimiter, the same search as find()'s without end, from past
-  // the bytes that lanes::find_near searched (known: the delimiter already
-  // found, if any). Out of line, one copy for every escape, and given values,
-  // so that the scan stays in registers.
-  struct Found {
-    char *stop;  // the first stop
-    char *delim; // the first delimiter or terminator
-  };
-  STRESEP_NOINLINE static Found
-  find_past_near(char *p, char d0, char esc,
-                 char *known) { // NOLINT(readability-non-const-parameter)
-    char *const q = known != nullptr && known >= p ? known : find_byte_or_end(p, d0);
-    return {lanes::find<kShortWords>(p, q, esc), q};
   }
 
   // Two or three delimiters and the escape, some of them NUL for none.

@@ -43,22 +43,11 @@ public:
   LibcSearchScan(const char *delim, char esc, char *known)
       : delim_(delim), esc_(esc), next_delim_(known) {}
 
-  // The first stop (a delimiter, the escape or the terminator) at or after p;
-  // end, where given, is the terminator.
-  STRESEP_ALWAYS_INLINE char *find(char *p, char *end = nullptr) {
+  // The first stop (a delimiter, the escape or the terminator) at or after p.
+  STRESEP_ALWAYS_INLINE char *find(char *p) {
     const char esc = esc_;
     if (esc == '\0')
       return find_delim(p);
-    if (kOne && end != nullptr) {
-      if (char *const s = lanes::find_near(p, end, delim_[0], esc))
-        return s;
-      // Past them, as without end, out of line: the search of more than three
-      // delimiters, one copy for both (it takes one delimiter's strchrnul).
-      const auto f =
-          LibcSearchScan<false>::find_in_two_passes(p + lanes::kNear, delim_, esc_, next_delim_);
-      next_delim_ = f.delim;
-      return f.stop;
-    }
     if (!kOne) {
       const char d0 = delim_[0];
       if (d0 == '\0') [[unlikely]]
@@ -67,11 +56,6 @@ public:
       const char d1 = delim_[1];
       const char d2 = delim_[2];
       if (d2 == '\0' || delim_[3] == '\0') [[likely]] {
-        if (end != nullptr) {
-          if (char *const s = find_near(p, end, d0, d1, d2, esc))
-            return s;
-          p += kNearBytes;
-        }
         // Two or three delimiters: one strcspn over them and the escape. The
         // set is stored at once, in one store of two words, here where
         // strcspn reads it: its 16-byte load of the set would wait for
