@@ -40,6 +40,31 @@ inline void clear(char *p, char *end) {
     memset(p, 0, static_cast<size_t>(end - p));
 }
 
+// Copies the n bytes at src to dst, in front of it. Up to 16 bytes inline:
+// from 8 on as two words that overlap (each load before the stores, which
+// may reach its bytes), reading only the n, and so from 4 on; fewer a byte at
+// a time. A call of memmove costs more than such a copy, and the segments
+// between escapes are most often short.
+inline void copy_short(char *dst, const char *src, size_t n) {
+  if (n >= 8) {
+    uint64_t a;
+    uint64_t b;
+    memcpy(&a, src, 8);
+    memcpy(&b, src + n - 8, 8);
+    memcpy(dst, &a, 8);
+    memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a;
+    uint32_t b;
+    memcpy(&a, src, 4);
+    memcpy(&b, src + n - 4, 4);
+    memcpy(dst, &a, 4);
+    memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      dst[i] = src[i];
+  }
+}
 // The 4 bytes that follow the first byte of word, in memory order: word's
 // last 3 and next's first.
 constexpr uint32_t word_after_byte(uint32_t word, uint32_t next) {
@@ -59,58 +84,55 @@ inline uint32_t move_word_down(char *p, uint32_t word) {
 // Moves the string at dst + 1, through its terminator at end, to dst: whole
 // words from dst's alignment on, four a round, each stored as soon as the
 // next is loaded; the bytes before and after one at a time. No load reads a
-// byte past end. Out of line: the rest's move is the one caller.
+// byte past end, which lies more than 16 bytes past dst. Out of line: the
+// rest's move is the one caller.
 STRESEP_NOINLINE inline void move_down_one(char *dst, const char *end) {
-  if (end - dst >= 14) {
-    // Up to 3 bytes, then at least two words.
-    for (; reinterpret_cast<uintptr_t>(dst) % sizeof(uint32_t) != 0; ++dst)
-      *dst = dst[1];
-    // The words stored: the load after the last one ends at end.
-    const size_t words = static_cast<size_t>(end - dst - 3) / 4;
-    uint32_t word;
-    memcpy(&word, dst, sizeof word);
-    for (size_t rounds = words / 4; rounds != 0; --rounds) {
-      word = move_word_down(dst, word);
-      word = move_word_down(dst + 4, word);
-      word = move_word_down(dst + 8, word);
-      word = move_word_down(dst + 12, word);
-      dst += 16;
-    }
-    if (words % 4 >= 2) {
-      word = move_word_down(dst, word);
-      word = move_word_down(dst + 4, word);
-      dst += 8;
-    }
-    if (words % 2 != 0) {
-      move_word_down(dst, word);
-      dst += 4;
-    }
-    // 3 to 6 bytes are left, the last of them the terminator's.
-    const ptrdiff_t left = end - dst;
-    dst[0] = dst[1];
-    dst[1] = dst[2];
-    dst[2] = dst[3];
-    if (left >= 4)
-      dst[3] = dst[4];
-    if (left >= 5)
-      dst[4] = dst[5];
-    if (left >= 6)
-      dst[5] = dst[6];
-    return;
+  // Up to 3 bytes, then at least two words.
+  for (; reinterpret_cast<uintptr_t>(dst) % sizeof(uint32_t) != 0; ++dst)
+    *dst = dst[1];
+  // The words stored: the load after the last one ends at end.
+  const size_t words = static_cast<size_t>(end - dst - 3) / 4;
+  uint32_t word;
+  memcpy(&word, dst, sizeof word);
+  for (size_t rounds = words / 4; rounds != 0; --rounds) {
+    word = move_word_down(dst, word);
+    word = move_word_down(dst + 4, word);
+    word = move_word_down(dst + 8, word);
+    word = move_word_down(dst + 12, word);
+    dst += 16;
   }
-  // A short string, through its terminator.
-  for (;; ++dst) {
-    const char c = dst[1];
-    *dst = c;
-    if (c == '\0')
-      return;
+  if (words % 4 >= 2) {
+    word = move_word_down(dst, word);
+    word = move_word_down(dst + 4, word);
+    dst += 8;
   }
+  if (words % 2 != 0) {
+    move_word_down(dst, word);
+    dst += 4;
+  }
+  // 3 to 6 bytes are left, the last of them the terminator's.
+  const ptrdiff_t left = end - dst;
+  dst[0] = dst[1];
+  dst[1] = dst[2];
+  dst[2] = dst[3];
+  if (left >= 4)
+    dst[3] = dst[4];
+  if (left >= 5)
+    dst[4] = dst[5];
+  if (left >= 6)
+    dst[5] = dst[6];
 }
 
 // The n bytes from src up to the terminator at src + n move to dst, in front
-// of src, and the bytes between dst + n and the terminator become NUL. Past
-// one escape, the move takes the terminator along, which puts the one NUL.
+// of src, and the bytes between dst + n and the terminator become NUL. Up to
+// 16 bytes inline, for less than a call costs; past one escape, the move
+// takes the terminator along, which puts the one NUL.
 inline void move_to_end(char *dst, char *src, size_t n) {
+  if (n <= 16) {
+    copy_short(dst, src, n);
+    clear(dst + n, src + n);
+    return;
+  }
   if (src - dst == 1) {
     if (kWordMove)
       move_down_one(dst, src + n);

@@ -21,31 +21,6 @@
 namespace stresep_internal {
 namespace {
 
-// Copies the n bytes at src to dst, in front of it. Up to 16 bytes inline:
-// from 8 on as two words that overlap (each load before the stores, which
-// may reach its bytes), reading only the n, and so from 4 on; fewer a byte at
-// a time. A call of memmove costs more than such a copy, and the segments
-// between escapes are most often short.
-inline void copy_short(char *dst, const char *src, size_t n) {
-  if (n >= 8) {
-    uint64_t a;
-    uint64_t b;
-    memcpy(&a, src, 8);
-    memcpy(&b, src + n - 8, 8);
-    memcpy(dst, &a, 8);
-    memcpy(dst + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a;
-    uint32_t b;
-    memcpy(&a, src, 4);
-    memcpy(&b, src + n - 4, 4);
-    memcpy(dst, &a, 4);
-    memcpy(dst + n - 4, &b, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i)
-      dst[i] = src[i];
-  }
-}
 inline void copy_down(char *dst, const char *src, size_t n) {
   if (n > 16)
     memmove(dst, src, n);
