@@ -143,11 +143,11 @@ public:
   // Both kinds of call in one function: apart, the registers of the call
   // without an escape would be saved before the jump to the call with one.
   static constexpr bool kEscapeApart = false;
-  // Past a token's first escape, the bytes the core compacts one at a time
-  // before the scan takes over: with one delimiter none, its lanes cost less
-  // than a byte loop from a few bytes on; with more, 16, short of a call of
-  // strnlen for the windows.
-  static constexpr size_t kNearEscape = kOne ? 0 : 16;
+  // Past each escape, the bytes the core compacts one at a time before the
+  // scan takes over: a call of the C library costs more than that many. With
+  // one delimiter 8 (its strchrnul and lanes soon cost less a byte), with more
+  // 16 (strnlen's windows and four stops' lanes cost more to set up).
+  static constexpr size_t kNearEscape = kOne ? 8 : 16;
   // With one delimiter on aarch64, the terminator's return is laid out apart,
   // the delimiter's straight on; on x86-64 that costs more than it saves.
 #ifdef __aarch64__

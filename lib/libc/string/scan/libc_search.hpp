@@ -39,6 +39,12 @@ public:
   // The stop is most often a delimiter: its return is laid out straight.
   static constexpr bool kEndRare = true;
 
+  // Past each escape, the bytes the core compacts one at a time before the
+  // scan takes over, with one delimiter: the next stop most often lies among
+  // them (a field with an escaped delimiter in it), where a call of
+  // strchrnul costs more.
+  static constexpr size_t kNearEscape = kOne ? 16 : 0;
+
   // Keeps only what it is given: each way below reads what it needs of delim.
   LibcSearchScan(const char *delim, char esc, char *known)
       : delim_(delim), esc_(esc), next_delim_(known) {}
