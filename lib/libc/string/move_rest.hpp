@@ -144,14 +144,15 @@ inline void move_to_end(char *dst, char *src, size_t n) {
   clear(dst + n, src + n);
 }
 
-// The token's last segment, from src up to its stop (a delimiter or the
-// terminator, at end), moves to dst with the rest of the string; the token
-// then ends at dst + (stop - src), and the cursor is set.
-inline char *end_token(char **stringp, char *tok, char *dst, char *src, const char *stop,
-                       char *end) {
+// The end of a token: its last segment, from src up to its stop (a delimiter
+// or the terminator), moves to dst with the rest of the string, measured past
+// the stop; the token then ends at dst + (stop - src), and the cursor is set.
+STRESEP_ALWAYS_INLINE inline char *end_token(char **stringp, char *tok, char *dst, char *src,
+                                             char *stop) {
   const size_t n = static_cast<size_t>(stop - src);
-  move_to_end(dst, src, static_cast<size_t>(end - src));
-  if (stop == end) {
+  const bool at_end = *stop == '\0';
+  move_to_end(dst, src, at_end ? n : n + 1 + strlen(stop + 1));
+  if (at_end) {
     *stringp = nullptr;
     return tok;
   }
@@ -160,6 +161,14 @@ inline char *end_token(char **stringp, char *tok, char *dst, char *src, const ch
   dst[n] = '\0';
   *stringp = dst + n + 1;
   return tok;
+}
+
+// The same, out of line, one copy for every scan and kind of delim, entered
+// by a jump: for tokens past the escape's first bytes, where a call costs
+// little, and rare ends. Inline, the copies would take a third of the code.
+STRESEP_NOINLINE inline char *end_long_token(char **stringp, char *tok, char *dst, char *src,
+                                             char *stop) {
+  return end_token(stringp, tok, dst, src, stop);
 }
 
 } // namespace

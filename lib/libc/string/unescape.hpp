@@ -60,26 +60,6 @@ constexpr unsigned char highest(unsigned char a, unsigned char b) {
   return a > b ? a : b;
 }
 
-// Moves the string at src, through its terminator, to dst, in front of it,
-// and sets the bytes left in front of the terminator to NUL: the first bytes
-// one at a time, as short rests are; past them, measured and moved at once.
-// The end of a token whose last byte was placed before w, at its stop r, a
-// delimiter or the terminator: the rest of the string moves to w. Out of
-// line, entered by a jump: unescape's bytes tested inline then need no
-// registers kept across a call.
-inline char *end_near(char **stringp, char *tok, char *w, char *r) {
-  if (*r == '\0') {
-    if (w != r)
-      clear(w, r);
-    *stringp = nullptr;
-    return tok;
-  }
-  move_to_end(w + 1, r + 1, strlen(r + 1));
-  *w = '\0';
-  *stringp = w + 1;
-  return tok;
-}
-
 // The scan's search past a token's first bytes: find_far, where the scan
 // has one (its find tests a token's first bytes inline, which the escape's
 // own step has done), or find.
@@ -101,33 +81,23 @@ STRESEP_ALWAYS_INLINE inline char *
 unescape_rest(char **stringp, char *tok, char *w, char *r, const char *delim, char esc,
               char *known) { // NOLINT(readability-non-const-parameter)
   Scan scan(delim, esc, known);
-  char *stop;
-  char *end;
   for (;;) {
     // An escape right after a literal, as in a run of doubled escapes, is
     // the next stop without a search.
-    stop = *r == esc ? r : find_far(scan, r);
-    if (*stop != esc) {
-      // The rest of the string is measured past the token only.
-      end = *stop == '\0' ? stop : stop + 1 + strlen(stop + 1);
-      break;
-    }
+    char *const stop = *r == esc ? r : find_far(scan, r);
+    if (*stop != esc)
+      return end_long_token(stringp, tok, w, r, stop);
     const size_t n = static_cast<size_t>(stop - r);
     copy_down(w, r, n);
     w += n;
     r = stop;
     // r is at an escape: keep the byte after it, whatever it is.
     const char literal = r[1];
-    if (literal == '\0') {
-      // A trailing escape, of the terminator: the token ends there.
-      stop = end = r + 1;
-      r = end;
-      break;
-    }
+    if (literal == '\0') // a trailing escape, of the terminator: the token ends there
+      return end_long_token(stringp, tok, w, r + 1, r + 1);
     *w++ = literal;
     r += 2;
   }
-  return end_token(stringp, tok, w, r, stop, end);
 }
 // The same, out of line, entered by a jump from unescape's bytes tested
 // inline, which then keep fewer registers.
@@ -140,10 +110,11 @@ STRESEP_NOINLINE char *unescape_far(char **stringp, char *tok, char *w, char *r,
 
 // Compacts a token from r, just past an escape's literal, to w, behind r,
 // a byte at a time, removing its escapes, up to its end (true), or up to the
-// fourth byte at or below the highest stop that is none (false), where a
-// table of the stops pays; r and w are left there. Through one pointer: a
-// byte above the highest stop costs a load with update, a compare, a branch
-// and a store at r + gap.
+// kLowBytes-th byte at or below the highest stop that is none (false): a
+// table of the stops then pays for its set-up. r and w are left there.
+// Through one pointer: a byte above the highest stop costs a load with
+// update, a compare, a branch and a store at r + gap.
+constexpr unsigned kLowBytes = 16;
 template <bool kOne>
 STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, char d0, char d1,
                                                char d2, unsigned high) {
@@ -177,7 +148,7 @@ STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, cha
       w = r + gap;
       return true;
     }
-    if (++low == 4) {
+    if (++low == kLowBytes) {
       w = r + gap;
       return false;
     }
@@ -190,7 +161,7 @@ STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, cha
 // is what the scan that found it knew of the bytes past it (Scan::known()).
 // Its first bytes past the escape, near_escape<Scan> at most, are compacted
 // one at a time, compared with the stops; a token that ends among them ends
-// there (end_near). Past them, unescape_rest takes the token over.
+// there (end_token). Past them, unescape_rest takes the token over.
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 char *known) { // NOLINT(readability-non-const-parameter)
@@ -242,14 +213,14 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
         if (c != esc)
           break;
       }
-      return end_near(stringp, tok, w, r);
+      return end_token(stringp, tok, w, r, r);
     }
   }
   // r is at the escape: keep the byte after it, whatever it is.
   const char literal = r[1];
   *w++ = literal;
   if (literal == '\0') // a trailing escape, of the terminator
-    return end_near(stringp, tok, w, r + 1);
+    return end_long_token(stringp, tok, w, r + 1, r + 1);
   if constexpr (kNear != 0)
     return unescape_far<Scan>(stringp, tok, w, r + 2, delim, esc, known);
   else

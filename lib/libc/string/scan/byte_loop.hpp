@@ -103,6 +103,11 @@ public:
     return find_in_table(p);
   }
 
+  // The same, past a token's first bytes: unescape.hpp hands a token over
+  // to it with more stops than it compares inline, or past many bytes at or
+  // below the highest that are none; either way, the table pays at once.
+  char *find_far(char *p) const { return find_in_table(p); }
+
   // Nothing is found ahead of the stop.
   static char *known() { return nullptr; }
 
