@@ -5,9 +5,9 @@
 // escapes leave; at the last stop, the last segment moves with the rest of
 // the string (move_rest.hpp). Each byte is read by the scan once and moved
 // once, whatever the token's escapes. Where the scan asks for it, the first
-// bytes past the first escape are compacted a byte at a time first: a short
-// token ends among them for less than the scan's set-up costs; a scan that
-// reads a byte at a time has the whole token compacted so.
+// bytes past each escape are compacted a byte at a time first: a short token
+// ends among them for less than the scan's set-up costs; a scan that reads a
+// byte at a time has the whole token compacted so.
 #ifndef STRESEP_UNESCAPE_HPP
 #define STRESEP_UNESCAPE_HPP
 
@@ -21,6 +21,8 @@
 namespace stresep_internal {
 namespace {
 
+// Copies a segment between escapes to dst, in front of it: most are short,
+// and copied inline.
 inline void copy_down(char *dst, const char *src, size_t n) {
   if (n > 16)
     memmove(dst, src, n);
@@ -36,12 +38,11 @@ struct one_delimiter_scan<Scan<kOne, kMore...>> {
   static constexpr bool value = kOne;
 };
 
-// The bytes past a token's first escape that unescape compacts one at a
-// time, comparing each with the stops, before it measures the rest of the
-// string and hands the token to the scan: Scan::kNearEscape, or none. A short
-// token ends among them for less than the measure, the scan's set-up and its
-// calls cost. SIZE_MAX: the whole token, for a scan that reads a byte at a
-// time as well.
+// The bytes past each escape that unescape compacts one at a time, comparing
+// each with the stops, before it hands the token to the scan:
+// Scan::kNearEscape, or none. A short token ends among them for less than the
+// scan's set-up and its calls cost. SIZE_MAX: the whole token, for a scan
+// that reads a byte at a time as well.
 template <class Scan>
 constexpr size_t near_escape = [] {
   if constexpr (requires { Scan::kNearEscape; })
@@ -99,14 +100,6 @@ unescape_rest(char **stringp, char *tok, char *w, char *r, const char *delim, ch
     r += 2;
   }
 }
-// The same, out of line, entered by a jump from unescape's bytes tested
-// inline, which then keep fewer registers.
-template <class Scan>
-STRESEP_NOINLINE char *unescape_far(char **stringp, char *tok, char *w, char *r, const char *delim,
-                                    char esc,
-                                    char *known) { // NOLINT(readability-non-const-parameter)
-  return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
-}
 
 // Compacts a token from r, just past an escape's literal, to w, behind r,
 // a byte at a time, removing its escapes, up to its end (true), or up to the
@@ -159,9 +152,9 @@ STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, cha
 
 // The token holds an escape at r, and its bytes before r are in place. known
 // is what the scan that found it knew of the bytes past it (Scan::known()).
-// Its first bytes past the escape, near_escape<Scan> at most, are compacted
+// Its first bytes past each escape, near_escape<Scan> at most, are compacted
 // one at a time, compared with the stops; a token that ends among them ends
-// there (end_token). Past them, unescape_rest takes the token over.
+// there (end_token, inline). Past them, unescape_rest takes the token over.
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 char *known) { // NOLINT(readability-non-const-parameter)
@@ -193,7 +186,7 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
         char c;
         if constexpr (kNear == SIZE_MAX) {
           if (!compact_near<kOne>(w, r, esc, d0, d1, d2, high))
-            return unescape_far<Scan>(stringp, tok, w, r, delim, esc, known);
+            return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
           break;
         } else {
           // The bytes up to the next stop, kNear at most past each escape.
@@ -206,7 +199,7 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
             w[i] = c;
           }
           if (i == kNear)
-            return unescape_far<Scan>(stringp, tok, w + kNear, r + kNear, delim, esc, known);
+            return unescape_rest<Scan>(stringp, tok, w + kNear, r + kNear, delim, esc, known);
           w += i;
           r += i;
         }
@@ -221,10 +214,7 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
   *w++ = literal;
   if (literal == '\0') // a trailing escape, of the terminator
     return end_long_token(stringp, tok, w, r + 1, r + 1);
-  if constexpr (kNear != 0)
-    return unescape_far<Scan>(stringp, tok, w, r + 2, delim, esc, known);
-  else
-    return unescape_rest<Scan>(stringp, tok, w, r + 2, delim, esc, known);
+  return unescape_rest<Scan>(stringp, tok, w, r + 2, delim, esc, known);
 }
 
 } // namespace
