@@ -160,6 +160,13 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
                                 char *known) { // NOLINT(readability-non-const-parameter)
   constexpr bool kOne = one_delimiter_scan<Scan>::value;
   constexpr size_t kNear = near_escape<Scan>;
+  if (r[1] == '\0') {
+    // A trailing escape, of the terminator: the token ends at r, where the
+    // terminator moves.
+    *r = '\0';
+    *stringp = nullptr;
+    return tok;
+  }
   const char esc = *r;
   char *w = r; // where the token's next byte goes
   if constexpr (kNear != 0) {
@@ -209,11 +216,8 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
       return end_token(stringp, tok, w, r, r);
     }
   }
-  // r is at the escape: keep the byte after it, whatever it is.
-  const char literal = r[1];
-  *w++ = literal;
-  if (literal == '\0') // a trailing escape, of the terminator
-    return end_long_token(stringp, tok, w, r + 1, r + 1);
+  // r is at the escape: keep the byte after it.
+  *w++ = r[1];
   return unescape_rest<Scan>(stringp, tok, w, r + 2, delim, esc, known);
 }
 
