@@ -112,7 +112,10 @@ template <bool kOne>
 STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, char d0, char d1,
                                                char d2, unsigned high) {
   const auto u = [](char x) -> unsigned { return static_cast<unsigned char>(x); };
-  const unsigned ue = u(esc), u0 = u(d0), u1 = u(d1), u2 = u(d2);
+  const unsigned ue = u(esc);
+  const unsigned u0 = u(d0);
+  const unsigned u1 = u(d1);
+  const unsigned u2 = u(d2);
   // The lowest stop but NUL (which low_of takes as the highest): below it,
   // NUL is the one stop.
   const auto low_of = [](unsigned x, unsigned y) { return x - 1 < y - 1 ? x : y; };
