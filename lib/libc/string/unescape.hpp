@@ -102,15 +102,21 @@ unescape_rest(char **stringp, char *tok, char *w, char *r, const char *delim, ch
 }
 
 // Compacts a token from r, just past an escape's literal, to w, behind r,
-// a byte at a time, removing its escapes, up to its end (true), or up to the
-// kLowBytes-th byte at or below the highest stop that is none (false): a
-// table of the stops then pays for its set-up. r and w are left there.
-// Through one pointer: a byte above the highest stop costs a load with
-// update, a compare, a branch and a store at r + gap.
+// a byte at a time, removing its escapes, up to its end (ends), or up to the
+// kLowBytes-th byte at or below the highest stop that is none (not ends): a
+// table of the stops then pays for its set-up. Gives w and r there (values:
+// references to the caller's would need a clean-up in an unoptimised build
+// with exceptions). Through one pointer: a byte above the highest stop costs a
+// load with update, a compare, a branch and a store at r + gap.
 constexpr unsigned kLowBytes = 16;
+struct Compacted {
+  char *w;
+  char *r;
+  bool ends;
+};
 template <bool kOne>
-STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, char d0, char d1,
-                                               char d2, unsigned high) {
+STRESEP_ALWAYS_INLINE inline Compacted compact_near(char *w, char *r, char esc, char d0, char d1,
+                                                    char d2, unsigned high) {
   const auto u = [](char x) -> unsigned { return static_cast<unsigned char>(x); };
   const unsigned ue = u(esc);
   const unsigned u0 = u(d0);
@@ -137,19 +143,49 @@ STRESEP_ALWAYS_INLINE inline bool compact_near(char *&w, char *&r, char esc, cha
           continue;
         }
         // A trailing escape, of the terminator, where the token ends.
-        w = r + gap;
-        ++r;
-        return true;
+        return {r + gap, r + 1, true};
       }
-      w = r + gap;
-      return true;
+      return {r + gap, r, true};
     }
-    if (++low == kLowBytes) {
-      w = r + gap;
-      return false;
-    }
+    if (++low == kLowBytes)
+      return {r + gap, r, false};
     r[gap] = static_cast<char>(b);
     ++r;
+  }
+}
+
+// The same for a scan whose own search pays soon: at most kNear bytes past
+// each escape, each compared with the stops (not ends: the token is handed
+// over at r, untested).
+template <bool kOne, size_t kNear>
+STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, char esc, char d0, char d1,
+                                                       char d2, unsigned high) {
+  const auto is_stop = [&](char c) {
+    return c == esc || c == '\0' || c == d0 || (!kOne && (c == d1 || c == d2));
+  };
+  for (;;) {
+    // The bytes up to the next stop, kNear at most.
+    size_t i = 0;
+    char c = '\0';
+    STRESEP_UNROLL(16)
+    for (; i < kNear; ++i) {
+      c = r[i];
+      if (static_cast<unsigned char>(c) <= high && is_stop(c))
+        break;
+      w[i] = c;
+    }
+    if (i == kNear)
+      return {w + kNear, r + kNear, false};
+    w += i;
+    r += i;
+    if (c != esc)
+      return {w, r, true};
+    // r is at an escape: keep the byte after it, whatever it is.
+    const char literal = r[1];
+    *w++ = literal;
+    if (literal == '\0') // a trailing escape, of the terminator
+      return {w, r + 1, true};
+    r += 2;
   }
 }
 
@@ -181,41 +217,22 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
     if (kOne || d2 == '\0' || delim[3] == '\0') {
       // No byte above the highest stop is one: the bulk of most text.
       const unsigned char high = highest(highest(esc, d0), highest(d1, d2));
-      const auto is_stop = [&](char c) {
-        return c == esc || c == '\0' || c == d0 || (!kOne && (c == d1 || c == d2));
-      };
-      for (;;) {
-        // r is at an escape: keep the byte after it, whatever it is.
-        const char literal = r[1];
-        *w++ = literal;
-        if (literal == '\0') { // a trailing escape, of the terminator
-          ++r;
-          break;
-        }
-        r += 2;
-        char c;
-        if constexpr (kNear == SIZE_MAX) {
-          if (!compact_near<kOne>(w, r, esc, d0, d1, d2, high))
-            return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
-          break;
-        } else {
-          // The bytes up to the next stop, kNear at most past each escape.
-          size_t i = 0;
-          STRESEP_UNROLL(16)
-          for (; i < kNear; ++i) {
-            c = r[i];
-            if (static_cast<unsigned char>(c) <= high && is_stop(c))
-              break;
-            w[i] = c;
-          }
-          if (i == kNear)
-            return unescape_rest<Scan>(stringp, tok, w + kNear, r + kNear, delim, esc, known);
-          w += i;
-          r += i;
-        }
-        if (c != esc)
-          break;
+      // r is at an escape: keep the byte after it, whatever it is.
+      *w++ = r[1];
+      r += 2;
+      bool ends;
+      {
+        // (A block of its own: near's life then spans no call, and an
+        // unoptimised build with exceptions needs no clean-up for it.)
+        const Compacted near = kNear == SIZE_MAX
+                                   ? compact_near<kOne>(w, r, esc, d0, d1, d2, high)
+                                   : compact_bounded<kOne, kNear>(w, r, esc, d0, d1, d2, high);
+        w = near.w;
+        r = near.r;
+        ends = near.ends;
       }
+      if (!ends)
+        return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
       return end_token(stringp, tok, w, r, r);
     }
   }
