@@ -115,8 +115,8 @@ struct Compacted {
   bool ends;
 };
 template <bool kOne>
-STRESEP_ALWAYS_INLINE inline Compacted compact_near(char *w, char *r, char esc, char d0, char d1,
-                                                    char d2, unsigned high) {
+STRESEP_ALWAYS_INLINE inline Compacted compact_near(const char *w, char *r, char esc, char d0,
+                                                    char d1, char d2, unsigned high) {
   const auto u = [](char x) -> unsigned { return static_cast<unsigned char>(x); };
   const unsigned ue = u(esc);
   const unsigned u0 = u(d0);
