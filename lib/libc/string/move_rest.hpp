@@ -40,31 +40,33 @@ inline void clear(char *p, char *end) {
     memset(p, 0, static_cast<size_t>(end - p));
 }
 
-// Copies the n bytes at src to dst, in front of it. Up to 16 bytes inline:
-// from 8 on as two words that overlap (each load before the stores, which
-// may reach its bytes), reading only the n, and so from 4 on; fewer a byte at
-// a time. A call of memmove costs more than such a copy, and the segments
-// between escapes are most often short.
+// Copies the n bytes at src to dst, in front of it, n from sizeof(Word) to
+// twice that: as two words that overlap, each load before the stores, which
+// may reach its bytes.
+template <class Word>
+inline void copy_two_words(char *dst, const char *src, size_t n) {
+  Word a;
+  Word b;
+  memcpy(&a, src, sizeof a);
+  memcpy(&b, src + n - sizeof b, sizeof b);
+  memcpy(dst, &a, sizeof a);
+  memcpy(dst + n - sizeof b, &b, sizeof b);
+}
+// The same for n up to 16, inline: from 8 on as two words of 8, reading only
+// the n, and so from 4 on; fewer a byte at a time. A call of memmove costs
+// more than such a copy, and the segments between escapes and the rests
+// after short tokens are most often short.
 inline void copy_short(char *dst, const char *src, size_t n) {
   if (n >= 8) {
-    uint64_t a;
-    uint64_t b;
-    memcpy(&a, src, 8);
-    memcpy(&b, src + n - 8, 8);
-    memcpy(dst, &a, 8);
-    memcpy(dst + n - 8, &b, 8);
+    copy_two_words<uint64_t>(dst, src, n);
   } else if (n >= 4) {
-    uint32_t a;
-    uint32_t b;
-    memcpy(&a, src, 4);
-    memcpy(&b, src + n - 4, 4);
-    memcpy(dst, &a, 4);
-    memcpy(dst + n - 4, &b, 4);
+    copy_two_words<uint32_t>(dst, src, n);
   } else {
     for (size_t i = 0; i < n; ++i)
       dst[i] = src[i];
   }
 }
+
 // The 4 bytes that follow the first byte of word, in memory order: word's
 // last 3 and next's first.
 constexpr uint32_t word_after_byte(uint32_t word, uint32_t next) {
@@ -165,7 +167,8 @@ STRESEP_ALWAYS_INLINE inline char *end_token(char **stringp, char *tok, char *ds
 
 // The same, out of line, one copy for every scan and kind of delim, entered
 // by a jump: for tokens past the escape's first bytes, where a call costs
-// little, and rare ends. Inline, the copies would take a third of the code.
+// little, and rare ends. Inline, the copies took a sixth of the code on
+// PowerPC.
 STRESEP_NOINLINE inline char *end_long_token(char **stringp, char *tok, char *dst, char *src,
                                              char *stop) {
   return end_token(stringp, tok, dst, src, stop);

@@ -10,8 +10,8 @@
 // whole rest on every escape. This one reads only the token where it holds
 // no escape; past its first escape, it moves each segment between escapes
 // once, and the last with the rest of the string in one move, measured past
-// the token (unescape.hpp). It touches no byte outside the string from the cursor
-// through its terminator, and never writes the terminator.
+// the token (unescape.hpp). It touches no byte outside the string from the
+// cursor through its terminator, and never writes the terminator.
 //
 // A scan, Scan<kOne> (kOne: delim is one byte), has
 //   Scan(const char *delim, char esc, char *known)

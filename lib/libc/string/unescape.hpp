@@ -12,6 +12,7 @@
 #define STRESEP_UNESCAPE_HPP
 
 #include "move_rest.hpp"
+#include "scan/shared.hpp"
 #include "stresep_extensions.hpp"
 
 #include <stddef.h>
@@ -117,21 +118,20 @@ struct Compacted {
 template <bool kOne>
 STRESEP_ALWAYS_INLINE inline Compacted compact_near(const char *w, char *r, char esc, char d0,
                                                     char d1, char d2, unsigned high) {
-  const auto u = [](char x) -> unsigned { return static_cast<unsigned char>(x); };
-  const unsigned ue = u(esc);
-  const unsigned u0 = u(d0);
-  const unsigned u1 = u(d1);
-  const unsigned u2 = u(d2);
+  const unsigned ue = byte_of(esc);
+  const unsigned u0 = byte_of(d0);
+  const unsigned u1 = byte_of(d1);
+  const unsigned u2 = byte_of(d2);
   // The lowest stop but NUL (which low_of takes as the highest): below it,
   // NUL is the one stop.
   const auto low_of = [](unsigned x, unsigned y) { return x - 1 < y - 1 ? x : y; };
   const unsigned lowest = low_of(low_of(ue, u0), low_of(u1, u2));
   ptrdiff_t gap = w - r;
   for (unsigned low = 0;;) {
-    unsigned b = u(*r);
+    unsigned b = byte_of(*r);
     while (b > high) {
       r[gap] = static_cast<char>(b);
-      b = u(*++r);
+      b = byte_of(*++r);
     }
     if (b < lowest ? b == 0 : b == ue || b == u0 || (!kOne && (b == u1 || b == u2))) {
       if (b == ue) {
@@ -170,7 +170,7 @@ STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, char es
     STRESEP_UNROLL(16)
     for (; i < kNear; ++i) {
       c = r[i];
-      if (static_cast<unsigned char>(c) <= high && is_stop(c))
+      if (byte_of(c) <= high && is_stop(c))
         break;
       w[i] = c;
     }
@@ -187,6 +187,17 @@ STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, char es
       return {w, r + 1, true};
     r += 2;
   }
+}
+
+// The inline step of a scan: the whole token (SIZE_MAX) or kNear bytes past
+// each escape.
+template <bool kOne, size_t kNear>
+STRESEP_ALWAYS_INLINE inline Compacted compact(char *w, char *r, char esc, char d0, char d1,
+                                               char d2, unsigned high) {
+  if constexpr (kNear == SIZE_MAX)
+    return compact_near<kOne>(w, r, esc, d0, d1, d2, high);
+  else
+    return compact_bounded<kOne, kNear>(w, r, esc, d0, d1, d2, high);
 }
 
 // The token holds an escape at r, and its bytes before r are in place. known
@@ -224,9 +235,7 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
       {
         // (A block of its own: near's life then spans no call, and an
         // unoptimised build with exceptions needs no clean-up for it.)
-        const Compacted near = kNear == SIZE_MAX
-                                   ? compact_near<kOne>(w, r, esc, d0, d1, d2, high)
-                                   : compact_bounded<kOne, kNear>(w, r, esc, d0, d1, d2, high);
+        const Compacted near = compact<kOne, kNear>(w, r, esc, d0, d1, d2, high);
         w = near.w;
         r = near.r;
         ends = near.ends;
