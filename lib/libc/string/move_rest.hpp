@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The end of a token that had escapes: its last segment and the rest of the
 // string move to the front in one move, through to the terminator, and the
-// bytes left behind in front of the terminator are set to NUL. The
-// terminator itself is never written.
+// bytes left behind in front of the terminator are set to NUL (on PowerPC,
+// past a short token, the rest's first bytes one at a time, end_compacted).
+// The terminator itself is never written.
 #ifndef STRESEP_MOVE_REST_HPP
 #define STRESEP_MOVE_REST_HPP
 
@@ -152,16 +153,17 @@ inline void move_to_end(char *dst, char *src, size_t n) {
 STRESEP_ALWAYS_INLINE inline char *end_token(char **stringp, char *tok, char *dst, char *src,
                                              char *stop) {
   const size_t n = static_cast<size_t>(stop - src);
-  const bool at_end = *stop == '\0';
-  move_to_end(dst, src, at_end ? n : n + 1 + strlen(stop + 1));
-  if (at_end) {
+  if (*stop == '\0') {
     *stringp = nullptr;
+    move_to_end(dst, src, n);
     return tok;
   }
+  // The cursor set first: fewer values live across the calls.
+  *stringp = dst + n + 1;
+  move_to_end(dst, src, n + 1 + strlen(stop + 1));
   // Written after the move: before it, the move's wide loads would wait on
   // the byte store.
   dst[n] = '\0';
-  *stringp = dst + n + 1;
   return tok;
 }
 
@@ -172,6 +174,69 @@ STRESEP_ALWAYS_INLINE inline char *end_token(char **stringp, char *tok, char *ds
 STRESEP_NOINLINE inline char *end_long_token(char **stringp, char *tok, char *dst, char *src,
                                              char *stop) {
   return end_token(stringp, tok, dst, src, stop);
+}
+
+// The rest of the string from src on moves to dst, in front of it. Out of
+// line, entered by a jump: only what the move needs lives across strlen.
+STRESEP_NOINLINE inline char *move_far_rest(char *tok, char *dst, char *src) {
+  move_to_end(dst, src, strlen(src));
+  return tok;
+}
+
+// Where the word move is taken (PowerPC), a call of strlen and the move
+// after it cost some 60 instructions before their first byte, a byte loop 3.5
+// to 4.5 a byte: past a token shorter than kShortToken, most often one of a
+// line of short fields whose rest is short too, the rest's first kByteRest
+// bytes move a byte at a time, measured as they move.
+constexpr ptrdiff_t kShortToken = 16;
+constexpr size_t kByteRest = kWordMove ? 48 : 0;
+
+// The end of a token compacted through its stop, at r, whose place is w.
+// Where kByteRest says so, with no call but by a jump, so that a short
+// token's path saves no register; elsewhere end_token, inline.
+STRESEP_ALWAYS_INLINE inline char *end_compacted(char **stringp, char *tok, char *w, char *r) {
+  if constexpr (kByteRest == 0)
+    return end_token(stringp, tok, w, r, r);
+  const ptrdiff_t gap = w - r;
+  const bool short_token = r - tok < kShortToken;
+  if (*r == '\0') {
+    if (!short_token)
+      return end_long_token(stringp, tok, w, r, r);
+    *stringp = nullptr;
+  } else {
+    *w = '\0';
+    *stringp = w + 1;
+    char *p = r + 1;
+    if (!short_token)
+      return move_far_rest(tok, p + gap, p);
+    unsigned b = static_cast<unsigned char>(*p);
+    // (Two a round: clang otherwise keeps a second pointer for the stores.)
+    STRESEP_UNROLL(2)
+    for (size_t left = kByteRest; b != 0;) {
+      p[gap] = static_cast<char>(b);
+      b = static_cast<unsigned char>(*++p);
+      if (--left == 0)
+        return move_far_rest(tok, p + gap, p);
+    }
+    r = p;
+  }
+  // The bytes the escapes of a short token leave in front of the
+  // terminator, fewer than 8: as stores that may overlap (a loop would become
+  // a call of memset).
+  static_assert(kShortToken <= 16, "fewer than 8 escapes");
+  r[-1] = '\0';
+  if (gap != -1) {
+    char *const q = r + gap;
+    if (gap <= -4) {
+      const uint32_t zero = 0;
+      memcpy(q, &zero, sizeof zero);
+      memcpy(r - 4, &zero, sizeof zero);
+    } else {
+      q[0] = '\0';
+      q[1] = '\0';
+    }
+  }
+  return tok;
 }
 
 } // namespace

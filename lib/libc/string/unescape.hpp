@@ -52,16 +52,6 @@ constexpr size_t near_escape = [] {
     return size_t{0};
 }();
 
-// The higher of two bytes, as unsigned char.
-constexpr unsigned char highest(char a, char b) {
-  return static_cast<unsigned char>(a) > static_cast<unsigned char>(b)
-             ? static_cast<unsigned char>(a)
-             : static_cast<unsigned char>(b);
-}
-constexpr unsigned char highest(unsigned char a, unsigned char b) {
-  return a > b ? a : b;
-}
-
 // The scan's search past a token's first bytes: find_far, where the scan
 // has one (its find tests a token's first bytes inline, which the escape's
 // own step has done), or find.
@@ -102,6 +92,23 @@ unescape_rest(char **stringp, char *tok, char *w, char *r, const char *delim, ch
   }
 }
 
+// The same, where a short token ends with no call (kByteRest): out of line,
+// entered by a jump, so that the short token's path keeps what it needs in
+// the registers a call may change, and saves none.
+template <class Scan>
+STRESEP_NOINLINE char *unescape_rest_apart(char **stringp, char *tok, char *w, char *r,
+                                           const char *delim, char esc, char *known) {
+  return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
+}
+template <class Scan>
+STRESEP_ALWAYS_INLINE inline char *unescape_on(char **stringp, char *tok, char *w, char *r,
+                                               const char *delim, char esc, char *known) {
+  if constexpr (kByteRest != 0)
+    return unescape_rest_apart<Scan>(stringp, tok, w, r, delim, esc, known);
+  else
+    return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
+}
+
 // Compacts a token from r, just past an escape's literal, to w, behind r,
 // a byte at a time, removing its escapes, up to its end (ends), or up to the
 // kLowBytes-th byte at or below the highest stop that is none (not ends): a
@@ -116,16 +123,9 @@ struct Compacted {
   bool ends;
 };
 template <bool kOne>
-STRESEP_ALWAYS_INLINE inline Compacted compact_near(const char *w, char *r, char esc, char d0,
-                                                    char d1, char d2, unsigned high) {
-  const unsigned ue = byte_of(esc);
-  const unsigned u0 = byte_of(d0);
-  const unsigned u1 = byte_of(d1);
-  const unsigned u2 = byte_of(d2);
-  // The lowest stop but NUL (which low_of takes as the highest): below it,
-  // NUL is the one stop.
-  const auto low_of = [](unsigned x, unsigned y) { return x - 1 < y - 1 ? x : y; };
-  const unsigned lowest = low_of(low_of(ue, u0), low_of(u1, u2));
+STRESEP_ALWAYS_INLINE inline Compacted compact_near(const char *w, char *r, unsigned ue,
+                                                    unsigned u0, unsigned u1, unsigned u2,
+                                                    unsigned high) {
   ptrdiff_t gap = w - r;
   for (unsigned low = 0;;) {
     unsigned b = byte_of(*r);
@@ -133,7 +133,7 @@ STRESEP_ALWAYS_INLINE inline Compacted compact_near(const char *w, char *r, char
       r[gap] = static_cast<char>(b);
       b = byte_of(*++r);
     }
-    if (b < lowest ? b == 0 : b == ue || b == u0 || (!kOne && (b == u1 || b == u2))) {
+    if (b == ue || b == u0 || b == 0 || (!kOne && (b == u1 || b == u2))) {
       if (b == ue) {
         if (r[1] != '\0') {
           // An escape: keep the byte after it.
@@ -158,10 +158,10 @@ STRESEP_ALWAYS_INLINE inline Compacted compact_near(const char *w, char *r, char
 // each escape, each compared with the stops (not ends: the token is handed
 // over at r, untested).
 template <bool kOne, size_t kNear>
-STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, char esc, char d0, char d1,
-                                                       char d2, unsigned high) {
-  const auto is_stop = [&](char c) {
-    return c == esc || c == '\0' || c == d0 || (!kOne && (c == d1 || c == d2));
+STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, unsigned ue, unsigned u0,
+                                                       unsigned u1, unsigned u2, unsigned high) {
+  const auto is_stop = [&](unsigned c) {
+    return c == ue || c == 0 || c == u0 || (!kOne && (c == u1 || c == u2));
   };
   for (;;) {
     // The bytes up to the next stop, kNear at most.
@@ -170,7 +170,7 @@ STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, char es
     STRESEP_UNROLL(16)
     for (; i < kNear; ++i) {
       c = r[i];
-      if (byte_of(c) <= high && is_stop(c))
+      if (byte_of(c) <= high && is_stop(byte_of(c)))
         break;
       w[i] = c;
     }
@@ -178,7 +178,7 @@ STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, char es
       return {w + kNear, r + kNear, false};
     w += i;
     r += i;
-    if (c != esc)
+    if (byte_of(c) != ue)
       return {w, r, true};
     // r is at an escape: keep the byte after it, whatever it is.
     const char literal = r[1];
@@ -192,19 +192,19 @@ STRESEP_ALWAYS_INLINE inline Compacted compact_bounded(char *w, char *r, char es
 // The inline step of a scan: the whole token (SIZE_MAX) or kNear bytes past
 // each escape.
 template <bool kOne, size_t kNear>
-STRESEP_ALWAYS_INLINE inline Compacted compact(char *w, char *r, char esc, char d0, char d1,
-                                               char d2, unsigned high) {
+STRESEP_ALWAYS_INLINE inline Compacted compact(char *w, char *r, unsigned ue, unsigned u0,
+                                               unsigned u1, unsigned u2, unsigned high) {
   if constexpr (kNear == SIZE_MAX)
-    return compact_near<kOne>(w, r, esc, d0, d1, d2, high);
+    return compact_near<kOne>(w, r, ue, u0, u1, u2, high);
   else
-    return compact_bounded<kOne, kNear>(w, r, esc, d0, d1, d2, high);
+    return compact_bounded<kOne, kNear>(w, r, ue, u0, u1, u2, high);
 }
 
 // The token holds an escape at r, and its bytes before r are in place. known
 // is what the scan that found it knew of the bytes past it (Scan::known()).
 // Its first bytes past each escape, near_escape<Scan> at most, are compacted
 // one at a time, compared with the stops; a token that ends among them ends
-// there (end_token, inline). Past them, unescape_rest takes the token over.
+// there (end_compacted). Past them, unescape_rest takes the token over.
 template <class Scan>
 STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *delim,
                                 char *known) { // NOLINT(readability-non-const-parameter)
@@ -222,12 +222,13 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
   if constexpr (kNear != 0) {
     // The stops: the escape, the terminator and delim's bytes, if it holds
     // no more than three (NUL past its end).
-    const char d0 = delim[0];
-    const char d1 = !kOne && d0 != '\0' ? delim[1] : '\0';
-    const char d2 = d1 != '\0' ? delim[2] : '\0';
-    if (kOne || d2 == '\0' || delim[3] == '\0') {
+    const unsigned ue = byte_of(esc);
+    const unsigned u0 = byte_of(delim[0]);
+    const unsigned u1 = !kOne && u0 != 0 ? byte_of(delim[1]) : 0;
+    const unsigned u2 = u1 != 0 ? byte_of(delim[2]) : 0;
+    if (kOne || u2 == 0 || delim[3] == '\0') {
       // No byte above the highest stop is one: the bulk of most text.
-      const unsigned char high = highest(highest(esc, d0), highest(d1, d2));
+      const unsigned high = max_of(max_of(ue, u0), max_of(u1, u2));
       // r is at an escape: keep the byte after it, whatever it is.
       *w++ = r[1];
       r += 2;
@@ -235,19 +236,19 @@ STRESEP_NOINLINE char *unescape(char **stringp, char *tok, char *r, const char *
       {
         // (A block of its own: near's life then spans no call, and an
         // unoptimised build with exceptions needs no clean-up for it.)
-        const Compacted near = compact<kOne, kNear>(w, r, esc, d0, d1, d2, high);
+        const Compacted near = compact<kOne, kNear>(w, r, ue, u0, u1, u2, high);
         w = near.w;
         r = near.r;
         ends = near.ends;
       }
-      if (!ends)
-        return unescape_rest<Scan>(stringp, tok, w, r, delim, esc, known);
-      return end_token(stringp, tok, w, r, r);
+      if (ends)
+        return end_compacted(stringp, tok, w, r);
+      return unescape_on<Scan>(stringp, tok, w, r, delim, esc, known);
     }
   }
   // r is at the escape: keep the byte after it.
   *w++ = r[1];
-  return unescape_rest<Scan>(stringp, tok, w, r + 2, delim, esc, known);
+  return unescape_on<Scan>(stringp, tok, w, r + 2, delim, esc, known);
 }
 
 } // namespace
