@@ -184,16 +184,18 @@ STRESEP_NOINLINE inline char *move_far_rest(char *tok, char *dst, char *src) {
 }
 
 // Where the word move is taken (PowerPC), a call of strlen and the move
-// after it cost some 60 instructions before their first byte, a byte loop 3.5
-// to 4.5 a byte: past a token shorter than kShortToken, most often one of a
+// after it cost some 60 instructions before their first byte, a byte loop 4.5
+// to 5.5 a byte: past a token shorter than kShortToken, most often one of a
 // line of short fields whose rest is short too, the rest's first kByteRest
 // bytes move a byte at a time, measured as they move.
 constexpr ptrdiff_t kShortToken = 16;
 constexpr size_t kByteRest = kWordMove ? 48 : 0;
 
 // The end of a token compacted through its stop, at r, whose place is w.
-// Where kByteRest says so, with no call but by a jump, so that a short
-// token's path saves no register; elsewhere end_token, inline.
+// Where kByteRest says so, a short token's end calls nothing, and the rest
+// of the work is entered by a jump where the compiler makes tail calls, so
+// that the short token's path needs no register saved; elsewhere end_token,
+// inline.
 STRESEP_ALWAYS_INLINE inline char *end_compacted(char **stringp, char *tok, char *w, char *r) {
   if constexpr (kByteRest == 0)
     return end_token(stringp, tok, w, r, r);
@@ -210,7 +212,8 @@ STRESEP_ALWAYS_INLINE inline char *end_compacted(char **stringp, char *tok, char
     if (!short_token)
       return move_far_rest(tok, p + gap, p);
     unsigned b = static_cast<unsigned char>(*p);
-    // (Two a round: clang otherwise keeps a second pointer for the stores.)
+    // (Two a round, so that no compiler keeps a second pointer for the
+    // stores.)
     STRESEP_UNROLL(2)
     for (size_t left = kByteRest; b != 0;) {
       p[gap] = static_cast<char>(b);

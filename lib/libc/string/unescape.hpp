@@ -93,8 +93,8 @@ unescape_rest(char **stringp, char *tok, char *w, char *r, const char *delim, ch
 }
 
 // The same, where a short token ends with no call (kByteRest): out of line,
-// entered by a jump, so that the short token's path keeps what it needs in
-// the registers a call may change, and saves none.
+// entered by a jump where the compiler makes tail calls, so that the short
+// token's path keeps what it needs in the registers a call may change.
 template <class Scan>
 STRESEP_NOINLINE char *unescape_rest_apart(char **stringp, char *tok, char *w, char *r,
                                            const char *delim, char esc, char *known) {
